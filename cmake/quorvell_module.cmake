@@ -1,0 +1,47 @@
+# The whole app is one static library that is also the QML module "Quorvell".
+# The executable, the tools and the tests all link this same library.
+
+qt_add_library(quorvell STATIC)
+
+target_sources(quorvell PRIVATE
+    src/app/application_settings.cpp src/app/application_settings.h
+    src/config/color_constants.cpp src/config/color_constants.h
+    src/platform/host_services.cpp src/platform/host_services.h
+    src/platform/logging.cpp src/platform/logging.h
+    src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
+    src/platform/platform_services.cpp src/platform/platform_services.h
+    src/platform/preferences_store.cpp src/platform/preferences_store.h
+    src/provider/auth_controller.cpp src/provider/auth_controller.h
+)
+
+set(QUORVELL_QML_SINGLETONS qml/Assets.qml)
+set_source_files_properties(${QUORVELL_QML_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+
+qt_add_qml_module(quorvell
+    URI Quorvell
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    DEPENDENCIES QtQuick
+    QML_FILES
+        qml/Assets.qml
+        qml/MyApp.qml
+        qml/Navigator.qml
+        qml/NavigationPage.qml
+        qml/widgets/ResponsiveSizer.qml
+        qml/view/SplashPage.qml
+    RESOURCES
+        assets/app_logo.png
+        assets/main_logo.png
+)
+
+target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The generated type registrations include each QML_ELEMENT header by its bare name.
+target_include_directories(quorvell PRIVATE
+    ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider)
+target_link_libraries(quorvell PUBLIC
+    Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent)
+
+# The application itself: nothing but main().
+qt_add_executable(quorvell-admin src/main.cpp)
+target_link_libraries(quorvell-admin PRIVATE quorvell quorvellplugin)
+set_target_properties(quorvell-admin PROPERTIES WIN32_EXECUTABLE ON MACOSX_BUNDLE ON)

@@ -1,0 +1,37 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quorvell
+import QtQuick.Controls.Material
+
+// The root view: one light Material window, English (United States), with
+// the navigation stack starting on the splash screen.
+ApplicationWindow {
+    id: app
+
+    width: 1280
+    height: 800
+    visible: true
+    title: ""
+
+    // Light whatever the system prefers; there is no dark theme. The locale
+    // (English, United States) is the process default, set before loading.
+    Material.theme: Material.Light
+    font.family: "Poppins"
+
+    readonly property alias navigator: navigator
+
+    ResponsiveSizer {
+        id: sizer
+        objectName: "sizer"
+        anchors.fill: parent
+
+        Navigator {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: SplashPage {}
+            onExitRequested: Qt.quit()
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#include "app/application_settings.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace ApplicationSettings {
+
+void applyIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvell"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("quorvell.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvell-admin"));
+}
+
+void applyLookAndLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+void prepareEngine(QQmlEngine &engine)
+{
+    // Qt 6.4 does not search the module resource prefix by default.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QUrl rootViewUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Quorvell/qml/MyApp.qml"));
+}
+
+} // namespace ApplicationSettings

@@ -1,0 +1,4 @@
+#include "platform/logging.h"
+
+Q_LOGGING_CATEGORY(lcPreferences, "quorvell.preferences")
+Q_LOGGING_CATEGORY(lcServices, "quorvell.services")

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Log categories of the platform services, one per service.
+Q_DECLARE_LOGGING_CATEGORY(lcPreferences)
+Q_DECLARE_LOGGING_CATEGORY(lcServices)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/preferences_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The registry of platform services: one slot per kind of service. The host
+// registers what it supports at start-up (tests register fakes instead);
+// screens reach the services only through this registry. A slot stays empty
+// when its service could not be registered.
+class PlatformServices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(PreferencesStore *preferences READ preferences NOTIFY servicesChanged)
+
+public:
+    static PlatformServices &instance();
+    static PlatformServices *create(QQmlEngine *, QJSEngine *);
+
+    PreferencesStore *preferences() const { return m_preferences.get(); }
+
+    // Takes ownership; replaces (and destroys) whatever the slot held.
+    void registerPreferences(std::unique_ptr<PreferencesStore> store);
+
+    // Empties every slot. For tests that register their own services.
+    void clear();
+
+signals:
+    void servicesChanged();
+
+private:
+    PlatformServices() = default;
+
+    std::unique_ptr<PreferencesStore> m_preferences;
+};

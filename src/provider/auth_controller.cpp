@@ -1,0 +1,8 @@
+#include "provider/auth_controller.h"
+
+AuthController::AuthController(QObject *parent) : QObject(parent) {}
+
+void AuthController::notifyListeners()
+{
+    emit changed();
+}

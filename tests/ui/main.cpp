@@ -1,0 +1,28 @@
+#include "app/application_settings.h"
+
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
+
+// Prepares every Qt Quick test run the way main() prepares the app, but
+// keeps the tests away from the user's own folders.
+class UiTestSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ApplicationSettings::applyLookAndLocale();
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine) { ApplicationSettings::prepareEngine(*engine); }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(ui, UiTestSetup)
+
+#include "main.moc"
