@@ -6,6 +6,8 @@ qt_add_library(quorvell STATIC)
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
     src/config/color_constants.cpp src/config/color_constants.h
+    src/platform/font_manifest.cpp src/platform/font_manifest.h
+    src/platform/web_font_loader.cpp src/platform/web_font_loader.h
     src/platform/host_services.cpp src/platform/host_services.h
     src/platform/logging.cpp src/platform/logging.h
     src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
@@ -33,6 +35,8 @@ qt_add_qml_module(quorvell
         assets/app_logo.png
         assets/main_logo.png
 )
+
+include(cmake/poppins_fonts.cmake)
 
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.

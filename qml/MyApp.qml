@@ -17,7 +17,25 @@ ApplicationWindow {
     // Light whatever the system prefers; there is no dark theme. The locale
     // (English, United States) is the process default, set before loading.
     Material.theme: Material.Light
-    font.family: "Poppins"
+    font.family: PlatformServices.fonts ? PlatformServices.fonts.family : "Poppins"
+
+    // Variants load in the background; text uses the host's typeface until then.
+    Component.onCompleted: PlatformServices.fonts?.loadFamily()
+
+    Connections {
+        target: PlatformServices.fonts
+        function onLoadedCountChanged() {
+            Qt.callLater(app.refreshTypeface);
+        }
+    }
+
+    // Text laid out before a variant arrived keeps its fallback glyphs until
+    // its font changes, so the family is changed and set back in one step.
+    function refreshTypeface(): void {
+        const family = app.font.family;
+        app.font.family = "";
+        app.font.family = family;
+    }
 
     readonly property alias navigator: navigator
 

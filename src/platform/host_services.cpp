@@ -3,6 +3,10 @@
 #include "platform/json_file_preferences_store.h"
 #include "platform/logging.h"
 #include "platform/platform_services.h"
+#include "platform/web_font_loader.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -18,9 +22,22 @@ void registerPreferences(PlatformServices &services)
     services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(path));
 }
 
+void registerFonts(PlatformServices &services)
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    WebFontSources sources{
+        QStringLiteral(":/qt/qml/Quorvell/assets/fonts"),
+        dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(QStringLiteral("fonts")),
+        poppinsDownloadBase(),
+        poppinsFontFiles(),
+    };
+    services.registerFonts(std::make_unique<WebFontLoader>(QStringLiteral("Poppins"), std::move(sources)));
+}
+
 } // namespace
 
 void registerHostServices(PlatformServices &services)
 {
     registerPreferences(services);
+    registerFonts(services);
 }

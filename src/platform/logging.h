@@ -5,3 +5,4 @@
 // Log categories of the platform services, one per service.
 Q_DECLARE_LOGGING_CATEGORY(lcPreferences)
 Q_DECLARE_LOGGING_CATEGORY(lcServices)
+Q_DECLARE_LOGGING_CATEGORY(lcFonts)

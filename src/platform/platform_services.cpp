@@ -21,8 +21,15 @@ void PlatformServices::registerPreferences(std::unique_ptr<PreferencesStore> sto
     emit servicesChanged();
 }
 
+void PlatformServices::registerFonts(std::unique_ptr<WebFontLoader> loader)
+{
+    m_fonts = std::move(loader);
+    emit servicesChanged();
+}
+
 void PlatformServices::clear()
 {
     m_preferences.reset();
+    m_fonts.reset();
     emit servicesChanged();
 }

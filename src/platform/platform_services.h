@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/preferences_store.h"
+#include "platform/web_font_loader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,15 +23,18 @@ class PlatformServices : public QObject
     QML_SINGLETON
 
     Q_PROPERTY(PreferencesStore *preferences READ preferences NOTIFY servicesChanged)
+    Q_PROPERTY(WebFontLoader *fonts READ fonts NOTIFY servicesChanged)
 
 public:
     static PlatformServices &instance();
     static PlatformServices *create(QQmlEngine *, QJSEngine *);
 
     PreferencesStore *preferences() const { return m_preferences.get(); }
+    WebFontLoader *fonts() const { return m_fonts.get(); }
 
     // Takes ownership; replaces (and destroys) whatever the slot held.
     void registerPreferences(std::unique_ptr<PreferencesStore> store);
+    void registerFonts(std::unique_ptr<WebFontLoader> loader);
 
     // Empties every slot. For tests that register their own services.
     void clear();
@@ -42,4 +46,5 @@ private:
     PlatformServices() = default;
 
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<WebFontLoader> m_fonts;
 };

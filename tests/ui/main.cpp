@@ -1,4 +1,6 @@
 #include "app/application_settings.h"
+#include "platform/host_services.h"
+#include "platform/platform_services.h"
 
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -7,8 +9,8 @@
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
 
-// Prepares every Qt Quick test run the way main() prepares the app, but
-// keeps the tests away from the user's own folders.
+// Prepares every Qt Quick test run the way main() prepares the app, with
+// the host's services, but keeps the tests away from the user's own folders.
 class UiTestSetup : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ public slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         ApplicationSettings::applyLookAndLocale();
+        registerHostServices(PlatformServices::instance());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) { ApplicationSettings::prepareEngine(*engine); }
