@@ -8,6 +8,11 @@ target_sources(quorvell PRIVATE
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h
+    src/platform/account_store.cpp src/platform/account_store.h
+    src/platform/local_sign_in_provider.cpp src/platform/local_sign_in_provider.h
+    src/platform/password_hashing.cpp src/platform/password_hashing.h
+    src/platform/sign_in_service.cpp src/platform/sign_in_service.h
+    src/platform/sign_in_settings.cpp src/platform/sign_in_settings.h
     src/platform/host_services.cpp src/platform/host_services.h
     src/platform/logging.cpp src/platform/logging.h
     src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
@@ -31,6 +36,8 @@ qt_add_qml_module(quorvell
         qml/NavigationPage.qml
         qml/widgets/ResponsiveSizer.qml
         qml/view/SplashPage.qml
+        qml/view/auth/EmailLogin.qml
+        qml/view/BottomBarTab.qml
     RESOURCES
         assets/app_logo.png
         assets/main_logo.png
@@ -43,7 +50,8 @@ target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider)
 target_link_libraries(quorvell PUBLIC
-    Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent)
+    Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
+    OpenSSL::Crypto)
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)

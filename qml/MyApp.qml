@@ -48,8 +48,15 @@ ApplicationWindow {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: SplashPage {}
+            initialItem: splashPage
             onExitRequested: Qt.quit()
         }
+    }
+
+    // Given as a component, so the navigator owns the splash and discards it
+    // once the splash has replaced itself.
+    Component {
+        id: splashPage
+        SplashPage {}
     }
 }

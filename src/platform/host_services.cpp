@@ -1,8 +1,11 @@
 #include "platform/host_services.h"
 
+#include "platform/account_store.h"
 #include "platform/json_file_preferences_store.h"
+#include "platform/local_sign_in_provider.h"
 #include "platform/logging.h"
 #include "platform/platform_services.h"
+#include "platform/sign_in_settings.h"
 #include "platform/web_font_loader.h"
 
 #include <QDir>
@@ -34,10 +37,26 @@ void registerFonts(PlatformServices &services)
     services.registerFonts(std::make_unique<WebFontLoader>(QStringLiteral("Poppins"), std::move(sources)));
 }
 
+void registerSignIn(PlatformServices &services)
+{
+    const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
+    if (settings.provider == SignInSettings::Provider::None) {
+        qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(settings.problem));
+        return;
+    }
+    const QString accounts = AccountStore::defaultFilePath();
+    if (accounts.isEmpty()) {
+        qCWarning(lcServices, "This host has no per-user data folder; running without a sign-in service.");
+        return;
+    }
+    services.registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
+}
+
 } // namespace
 
 void registerHostServices(PlatformServices &services)
 {
     registerPreferences(services);
     registerFonts(services);
+    registerSignIn(services);
 }

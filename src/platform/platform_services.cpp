@@ -1,10 +1,29 @@
 #include "platform/platform_services.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
+
+namespace {
+
+// The registry owns its services; QML must never collect one it was handed.
+void keepOwnership(QObject *service)
+{
+    if (service)
+        QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+}
+
+} // namespace
 
 PlatformServices &PlatformServices::instance()
 {
     static PlatformServices services;
+    // The services are Qt objects that need the application object: release
+    // them while it still exists, not at static destruction.
+    static const bool releasedWithApplication = [] {
+        qAddPostRoutine([] { services.clear(); });
+        return true;
+    }();
+    Q_UNUSED(releasedWithApplication);
     return services;
 }
 
@@ -18,17 +37,27 @@ PlatformServices *PlatformServices::create(QQmlEngine *, QJSEngine *)
 void PlatformServices::registerPreferences(std::unique_ptr<PreferencesStore> store)
 {
     m_preferences = std::move(store);
+    keepOwnership(m_preferences.get());
     emit servicesChanged();
 }
 
 void PlatformServices::registerFonts(std::unique_ptr<WebFontLoader> loader)
 {
     m_fonts = std::move(loader);
+    keepOwnership(m_fonts.get());
+    emit servicesChanged();
+}
+
+void PlatformServices::registerSignIn(std::unique_ptr<SignInService> service)
+{
+    m_signIn = std::move(service);
+    keepOwnership(m_signIn.get());
     emit servicesChanged();
 }
 
 void PlatformServices::clear()
 {
+    m_signIn.reset();
     m_preferences.reset();
     m_fonts.reset();
     emit servicesChanged();

@@ -8,6 +8,7 @@
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
+Q_IMPORT_QML_PLUGIN(QuorvellTestPlugin)
 
 // Prepares every Qt Quick test run the way main() prepares the app, with
 // the host's services, but keeps the tests away from the user's own folders.

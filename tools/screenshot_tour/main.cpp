@@ -21,7 +21,8 @@ namespace {
 QList<TourStep> tourSteps()
 {
     return {
-        {u"01-first-screen.png"_qs, {}, 600},
+        {u"01-splash-1280x800.png"_qs, {}, 400},
+        {u"02-splash-480x800.png"_qs, u"width = 480; height = 800"_qs, 400},
     };
 }
 

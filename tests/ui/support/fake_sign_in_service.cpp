@@ -1,0 +1,42 @@
+#include "fake_sign_in_service.h"
+
+#include <QTimer>
+
+SignInReply *FakeSignInService::signIn(const QString &user, const QString &password)
+{
+    ++m_signInCalls;
+    m_lastUser = user;
+    m_lastPassword = password;
+    emit changed();
+    return answerLater(m_signInAnswer);
+}
+
+SignInReply *FakeSignInService::checkSession(const QString &token)
+{
+    ++m_sessionCalls;
+    m_lastToken = token;
+    emit changed();
+    return answerLater(m_sessionAnswer);
+}
+
+void FakeSignInService::releaseAnswers()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[reply, outcome] : held) {
+        if (reply)
+            reply->finish(outcome, QStringLiteral("answer from the fake service"), QStringLiteral("fake-token"));
+    }
+}
+
+SignInReply *FakeSignInService::answerLater(SignInReply::Outcome outcome)
+{
+    auto *reply = new SignInReply(this);
+    if (m_holdAnswers || outcome == SignInReply::Pending) {
+        m_held.append({reply, outcome});
+        return reply;
+    }
+    QTimer::singleShot(0, reply, [reply, outcome] {
+        reply->finish(outcome, QStringLiteral("answer from the fake service"), QStringLiteral("fake-token"));
+    });
+    return reply;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/sign_in_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+// A sign-in service that answers as the test tells it. Answers arrive on a
+// later turn of the event loop, as real ones do; while holdAnswers is set
+// they wait until releaseAnswers().
+class FakeSignInService : public SignInService
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by TestServices.useFakeSignIn().")
+
+    Q_PROPERTY(SignInReply::Outcome signInAnswer MEMBER m_signInAnswer NOTIFY changed)
+    Q_PROPERTY(SignInReply::Outcome sessionAnswer MEMBER m_sessionAnswer NOTIFY changed)
+    Q_PROPERTY(bool holdAnswers MEMBER m_holdAnswers NOTIFY changed)
+    Q_PROPERTY(int signInCalls READ signInCalls NOTIFY changed)
+    Q_PROPERTY(int sessionCalls READ sessionCalls NOTIFY changed)
+    Q_PROPERTY(QString lastUser READ lastUser NOTIFY changed)
+    Q_PROPERTY(QString lastPassword READ lastPassword NOTIFY changed)
+    Q_PROPERTY(QString lastToken READ lastToken NOTIFY changed)
+
+public:
+    using SignInService::SignInService;
+
+    SignInReply *signIn(const QString &user, const QString &password) override;
+    SignInReply *checkSession(const QString &token) override;
+
+    Q_INVOKABLE void releaseAnswers();
+
+    int signInCalls() const { return m_signInCalls; }
+    int sessionCalls() const { return m_sessionCalls; }
+    QString lastUser() const { return m_lastUser; }
+    QString lastPassword() const { return m_lastPassword; }
+    QString lastToken() const { return m_lastToken; }
+
+signals:
+    void changed();
+
+private:
+    SignInReply *answerLater(SignInReply::Outcome outcome);
+
+    SignInReply::Outcome m_signInAnswer = SignInReply::Accepted;
+    SignInReply::Outcome m_sessionAnswer = SignInReply::Accepted;
+    bool m_holdAnswers = false;
+    int m_signInCalls = 0;
+    int m_sessionCalls = 0;
+    QString m_lastUser;
+    QString m_lastPassword;
+    QString m_lastToken;
+    QList<QPair<QPointer<SignInReply>, SignInReply::Outcome>> m_held;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "fake_sign_in_service.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Lets Qt Quick tests put the platform services into known states: a
+// preferences file with given content, a sign-in service that answers as
+// told.
+class TestServices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static TestServices *create(QQmlEngine *, QJSEngine *);
+
+    // Registers a real JSON-file preferences store over a file holding
+    // content (no file at all when content is undefined) and waits until
+    // it has loaded.
+    Q_INVOKABLE bool usePreferencesFile(const QVariant &content);
+
+    Q_INVOKABLE FakeSignInService *useFakeSignIn();
+    Q_INVOKABLE void removeSignIn();
+
+private:
+    TestServices() = default;
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};

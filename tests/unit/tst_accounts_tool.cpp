@@ -1,0 +1,106 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// Drives the real quorvell-accounts executable with its data folder in a
+// temporary directory; passwords go in on standard input, as a script
+// would give them.
+class TestAccountsTool : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+    Run run(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_qs, m_home.filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(30000))
+            return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private slots:
+    void roundTrip()
+    {
+        QCOMPARE(run({u"add"_qs, u"Admin"_qs}, "first secret\n").exitCode, 0);
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "other\n").exitCode, 1); // names ignore case
+        QCOMPARE(run({u"add"_qs, u"editor"_qs}, "second secret\n").exitCode, 0);
+        QCOMPARE(run({u"list"_qs}).out, u"Admin\neditor\n"_qs);
+
+        const Run token = run({u"token"_qs, u"admin"_qs}, "first secret\n");
+        QCOMPARE(token.exitCode, 0);
+        QVERIFY(QRegularExpression(u"^[A-Za-z0-9_-]{43}\n$"_qs).match(token.out).hasMatch());
+        QCOMPARE(run({u"token"_qs, u"admin"_qs}, "wrong\n").exitCode, 1);
+
+        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "new secret\n").exitCode, 0);
+        QCOMPARE(run({u"token"_qs, u"admin"_qs}, "first secret\n").exitCode, 1);
+        QCOMPARE(run({u"token"_qs, u"admin"_qs}, "new secret\n").exitCode, 0);
+
+        QCOMPARE(run({u"remove"_qs, u"ADMIN"_qs}).exitCode, 0);
+        QCOMPARE(run({u"list"_qs}).out, u"editor\n"_qs);
+        const Run again = run({u"remove"_qs, u"admin"_qs});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY(again.err.contains(u"no account named"_qs));
+        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "x\n").exitCode, 1);
+    }
+
+    void refusesBadUse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("password on the command line")
+                << QStringList{u"add"_qs, u"root"_qs, u"hunter2"_qs} << QByteArray("x\n") << 2 << u"command line"_qs;
+        QTest::newRow("token with a password argument")
+                << QStringList{u"token"_qs, u"root"_qs, u"--password=hunter2"_qs} << QByteArray() << 2
+                << u"command line"_qs;
+        QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QString();
+        QTest::newRow("unknown command") << QStringList{u"grant"_qs, u"root"_qs} << QByteArray() << 2
+                                         << u"unknown command"_qs;
+        QTest::newRow("missing name") << QStringList{u"add"_qs} << QByteArray() << 2 << u"usage"_qs;
+        QTest::newRow("no password given") << QStringList{u"add"_qs, u"root"_qs} << QByteArray() << 1
+                                           << u"no password"_qs;
+        QTest::newRow("empty password") << QStringList{u"add"_qs, u"root"_qs} << QByteArray("\n") << 2
+                                        << u"must not be empty"_qs;
+        QTest::newRow("name with spaces around") << QStringList{u"add"_qs, u" root"_qs} << QByteArray("pw\n") << 2
+                                                 << u"leading or trailing spaces"_qs;
+    }
+
+    void refusesBadUse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run result = run(args, input);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(!result.out.contains(u"hunter2"_qs) && !result.err.contains(u"hunter2"_qs));
+        QVERIFY(!run({u"list"_qs}).out.contains(u"root"_qs));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountsTool)
+#include "tst_accounts_tool.moc"

@@ -1,0 +1,244 @@
+#include "platform/local_sign_in_provider.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString password = u"correct horse battery staple"_qs;
+
+// Everything logged while a test runs, to look for secrets in it.
+QStringList capturedLog;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    capturedLog.append(message);
+    previousHandler(type, context, message);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLocalSignInProvider : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    QString m_accountsFile;
+    std::unique_ptr<LocalSignInProvider> m_provider;
+    QStringList m_issuedTokens;
+
+    // Waits for the reply and returns its outcome; collects issued tokens.
+    SignInReply::Outcome answerOf(SignInReply *reply, int timeoutMs = 10000)
+    {
+        QSignalSpy finished(reply, &SignInReply::finished);
+        SignInReply::Outcome outcome = SignInReply::Pending;
+        QString token;
+        connect(reply, &SignInReply::finished, this, [&] {
+            outcome = reply->outcome();
+            token = reply->token();
+        });
+        if (!finished.wait(timeoutMs))
+            return SignInReply::Pending;
+        if (!token.isEmpty())
+            m_issuedTokens.append(token);
+        return outcome;
+    }
+
+    QString signInForToken(const QString &user, const QString &secret)
+    {
+        QString token;
+        SignInReply *reply = m_provider->signIn(user, secret);
+        connect(reply, &SignInReply::finished, this, [&] { token = reply->token(); });
+        QSignalSpy(reply, &SignInReply::finished).wait(10000);
+        m_issuedTokens.append(token);
+        return token;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        previousHandler = qInstallMessageHandler(captureMessage);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(previousHandler);
+        // Neither a password nor a token ever reaches the log or the file.
+        QVERIFY(!m_issuedTokens.isEmpty());
+        const QString log = capturedLog.join(u'\n');
+        QVERIFY(!log.contains(password));
+        for (const QString &token : std::as_const(m_issuedTokens)) {
+            QVERIFY(!log.contains(token));
+            QVERIFY(!fileBytes(m_accountsFile).contains(token.toLatin1()));
+        }
+        QVERIFY(!fileBytes(m_accountsFile).contains(password.toUtf8()));
+    }
+
+    void init()
+    {
+        m_accountsFile = m_dir.filePath(QStringLiteral("accounts-%1.json").arg(++m_files));
+        QVERIFY(AccountStore(m_accountsFile).add(u"Admin"_qs, password).ok());
+        m_provider = std::make_unique<LocalSignInProvider>(m_accountsFile);
+    }
+
+    void signInIssuesASessionThatIsAccepted()
+    {
+        const QString token = signInForToken(u"admin"_qs, password);
+        QCOMPARE(token.size(), 43); // 32 bytes, base64url without padding
+        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Accepted);
+        QCOMPARE(answerOf(m_provider->checkSession(token + u"x"_qs)), SignInReply::Refused);
+        QCOMPARE(answerOf(m_provider->checkSession(QString())), SignInReply::Refused);
+#ifdef Q_OS_UNIX
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(m_accountsFile) & others, QFileDevice::Permissions());
+#endif
+    }
+
+    void credentials_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<SignInReply::Outcome>("outcome");
+
+        QTest::newRow("exact") << u"Admin"_qs << password << SignInReply::Accepted;
+        QTest::newRow("user name in another case") << u"ADMIN"_qs << password << SignInReply::Accepted;
+        QTest::newRow("password in another case") << u"Admin"_qs << password.toUpper() << SignInReply::Refused;
+        QTest::newRow("wrong password") << u"Admin"_qs << u"nope"_qs << SignInReply::Refused;
+        QTest::newRow("empty password") << u"Admin"_qs << QString() << SignInReply::Refused;
+        QTest::newRow("unknown user") << u"root"_qs << password << SignInReply::Refused;
+        QTest::newRow("user name with a trailing space") << u"Admin "_qs << password << SignInReply::Refused;
+    }
+
+    void credentials()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, secret);
+        QFETCH(SignInReply::Outcome, outcome);
+        QCOMPARE(answerOf(m_provider->signIn(user, secret)), outcome);
+    }
+
+    void unknownUserLooksLikeAWrongPassword()
+    {
+        QString wrongReason, unknownReason;
+        QElapsedTimer clock;
+
+        clock.start();
+        SignInReply *wrong = m_provider->signIn(u"Admin"_qs, u"nope"_qs);
+        connect(wrong, &SignInReply::finished, this, [&] { wrongReason = wrong->reason(); });
+        QCOMPARE(answerOf(wrong), SignInReply::Refused);
+        const qint64 wrongMs = clock.restart();
+
+        SignInReply *unknown = m_provider->signIn(u"nobody"_qs, u"nope"_qs);
+        connect(unknown, &SignInReply::finished, this, [&] { unknownReason = unknown->reason(); });
+        QCOMPARE(answerOf(unknown), SignInReply::Refused);
+        const qint64 unknownMs = clock.elapsed();
+
+        QCOMPARE(unknownReason, wrongReason);
+        // Both pay for a full key derivation; a shortcut would answer at once.
+        QVERIFY2(unknownMs * 2 >= wrongMs, qPrintable(u"%1 ms vs %2 ms"_qs.arg(unknownMs).arg(wrongMs)));
+    }
+
+    void throttleDelays_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<qint64>("delayMs");
+
+        QTest::newRow("first failures are free") << 4 << qint64(0);
+        QTest::newRow("after five") << 5 << qint64(1000);
+        QTest::newRow("doubling") << 6 << qint64(2000);
+        QTest::newRow("doubling again") << 8 << qint64(8000);
+        QTest::newRow("capped at five minutes") << 14 << qint64(300000);
+        QTest::newRow("stays capped") << 500 << qint64(300000);
+    }
+
+    void throttleDelays()
+    {
+        QFETCH(int, failures);
+        QFETCH(qint64, delayMs);
+        QCOMPARE(LocalSignInProvider::throttleDelay(failures).count(), delayMs);
+    }
+
+    void repeatedFailuresHoldBackTheAnswerUntilASuccess()
+    {
+        for (int i = 0; i < LocalSignInProvider::freeFailures; ++i)
+            QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
+
+        // The sixth attempt, even with the right password, waits a second.
+        SignInReply *held = m_provider->signIn(u"ADMIN"_qs, password);
+        QSignalSpy finished(held, &SignInReply::finished);
+        QTest::qWait(700);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(answerOf(held, 5000), SignInReply::Accepted);
+
+        // Another user name was never held back, and the success reset the count.
+        const qsizetype before = capturedLog.size();
+        QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
+        QVERIFY(!capturedLog.mid(before).join(u'\n').contains(u"Holding back"_qs));
+    }
+
+    void sessionEndsWhenItExpiresOrItsAccountGoes()
+    {
+        const QString token = signInForToken(u"admin"_qs, password);
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+
+        m_provider->setClock([start] { return start.addSecs(11 * 3600); });
+        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Accepted);
+        m_provider->setClock([start] { return start.addSecs(12 * 3600 + 60); });
+        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Refused);
+
+        m_provider->setClock([] { return QDateTime::currentDateTimeUtc(); });
+        const QString second = signInForToken(u"admin"_qs, password);
+        QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Accepted);
+        QVERIFY(AccountStore(m_accountsFile).remove(u"ADMIN"_qs).ok());
+        QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Refused);
+        // A new account of the same name does not revive old sessions.
+        QVERIFY(AccountStore(m_accountsFile).add(u"admin"_qs, password).ok());
+        QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Refused);
+    }
+
+    void damagedFileRefusesEverythingAndIsNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"format\": 1, \"accounts\": [");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("unknown format") << QByteArray(R"({"format": 2, "accounts": [], "sessions": []})");
+        QTest::newRow("salt not base64")
+                << QByteArray(R"({"format":1,"accounts":[{"user":"a","salt":"***","iterations":1,"hash":"AAAA"}],"sessions":[]})");
+    }
+
+    void damagedFileRefusesEverythingAndIsNeverRewritten()
+    {
+        QFETCH(QByteArray, content);
+        const QString token = signInForToken(u"admin"_qs, password);
+        {
+            QFile file(m_accountsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not accepted: The accounts file .* is damaged"_qs));
+        QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, password)), SignInReply::Refused);
+        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Refused);
+        AccountStore store(m_accountsFile);
+        QCOMPARE(store.add(u"other"_qs, password).status, AccountStore::Status::Unusable);
+        QCOMPARE(store.remove(u"admin"_qs).status, AccountStore::Status::Unusable);
+        QCOMPARE(fileBytes(m_accountsFile), content);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSignInProvider)
+#include "tst_local_sign_in_provider.moc"

@@ -1,0 +1,129 @@
+// quorvell-accounts: manages the accounts of the embedded sign-in provider.
+// Passwords are typed at a prompt without echo, or read from standard input
+// when it is not a terminal; never taken from the command line.
+
+#include "app/application_settings.h"
+#include "platform/account_store.h"
+#include "platform/terminal_password.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <iostream>
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+const char usage[] =
+        "usage: quorvell-accounts COMMAND [NAME]\n"
+        "\n"
+        "  add NAME      create an account; asks for its password\n"
+        "  passwd NAME   give an account a new password\n"
+        "  remove NAME   delete an account and end its sessions\n"
+        "  list          print the account names, one a line\n"
+        "  token NAME    sign in and print a session token, to store as the app's\n"
+        "                preferences value \"token\"\n"
+        "\n"
+        "Passwords are typed at the prompt (not shown) or read from standard input,\n"
+        "one line; never from the command line.\n";
+
+void printError(const QString &message)
+{
+    std::cerr << "quorvell-accounts: " << message.toStdString() << std::endl;
+}
+
+int report(const AccountStore::Result &result, const QString &done)
+{
+    if (!result.ok()) {
+        printError(result.message);
+        return result.status == AccountStore::Status::InvalidInput ? UsageError : Failure;
+    }
+    std::cout << done.toStdString() << std::endl;
+    return Success;
+}
+
+// Asks twice at a terminal so that a typing mistake is not stored.
+std::optional<QString> askNewPassword(const QString &user)
+{
+    const auto password = readPassword(QStringLiteral("New password for %1: ").arg(user));
+    if (!password || !standardInputIsTerminal())
+        return password;
+    const auto repeated = readPassword(QStringLiteral("Repeat the password: "));
+    if (repeated != password) {
+        printError(QStringLiteral("The two passwords differ; nothing was changed."));
+        return std::nullopt;
+    }
+    return password;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ApplicationSettings::applyIdentity();
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    const QString command = args.value(0);
+    const bool takesName = command != u"list";
+    const qsizetype expected = takesName ? 2 : 1;
+    if (command.isEmpty() || command == u"help" || command == u"--help" || command == u"-h") {
+        std::cout << usage;
+        return command.isEmpty() ? UsageError : Success;
+    }
+    if (args.size() > expected) {
+        printError(QStringLiteral("too many arguments. Passwords are never taken from the command line: "
+                                  "type them when asked, or pipe them on standard input."));
+        return UsageError;
+    }
+    if (args.size() < expected) {
+        std::cerr << usage;
+        return UsageError;
+    }
+
+    AccountStore store(AccountStore::defaultFilePath());
+    const QString user = args.value(1);
+
+    if (command == u"list") {
+        QStringList users;
+        const AccountStore::Result result = store.list(&users);
+        if (!result.ok()) {
+            printError(result.message);
+            return Failure;
+        }
+        for (const QString &name : std::as_const(users))
+            std::cout << name.toStdString() << '\n';
+        return Success;
+    }
+    if (command == u"remove")
+        return report(store.remove(user), QStringLiteral("Removed %1 and ended its sessions.").arg(user));
+
+    if (command == u"add" || command == u"passwd") {
+        const auto password = askNewPassword(user);
+        if (!password) {
+            printError(QStringLiteral("no password given."));
+            return Failure;
+        }
+        if (command == u"add")
+            return report(store.add(user, *password), QStringLiteral("Added %1.").arg(user));
+        return report(store.setPassword(user, *password), QStringLiteral("Changed the password of %1.").arg(user));
+    }
+    if (command == u"token") {
+        const auto password = readPassword(QStringLiteral("Password for %1: ").arg(user));
+        if (!password) {
+            printError(QStringLiteral("no password given."));
+            return Failure;
+        }
+        const AccountStore::Answer answer = store.signIn(user, *password, QDateTime::currentDateTimeUtc());
+        if (answer.outcome != SignInReply::Accepted) {
+            printError(answer.reason);
+            return Failure;
+        }
+        std::cout << answer.token.toStdString() << std::endl;
+        return Success;
+    }
+    printError(QStringLiteral("unknown command \"%1\".").arg(command));
+    std::cerr << usage;
+    return UsageError;
+}
