@@ -5,6 +5,7 @@ qt_add_library(quorvell STATIC)
 
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
+    src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h
@@ -21,7 +22,7 @@ target_sources(quorvell PRIVATE
     src/provider/auth_controller.cpp src/provider/auth_controller.h
 )
 
-set(QUORVELL_QML_SINGLETONS qml/Assets.qml)
+set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/Placeholders.qml)
 set_source_files_properties(${QUORVELL_QML_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(quorvell
@@ -31,19 +32,27 @@ qt_add_qml_module(quorvell
     DEPENDENCIES QtQuick
     QML_FILES
         qml/Assets.qml
+        qml/Placeholders.qml
         qml/MyApp.qml
         qml/Navigator.qml
         qml/NavigationPage.qml
+        qml/widgets/AppIcon.qml
+        qml/widgets/Marquee.qml
+        qml/widgets/NoVideo.qml
+        qml/widgets/PlaylistRow.qml
         qml/widgets/ResponsiveSizer.qml
+        qml/view/Home.qml
         qml/view/SplashPage.qml
         qml/view/auth/EmailLogin.qml
         qml/view/BottomBarTab.qml
     RESOURCES
         assets/app_logo.png
         assets/main_logo.png
+        assets/novideo.json
 )
 
 include(cmake/poppins_fonts.cmake)
+include(cmake/material_icons.cmake)
 
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.

@@ -6,4 +6,5 @@ import QtQuick
 QtObject {
     readonly property url appLogo: Qt.resolvedUrl("../assets/app_logo.png")
     readonly property url mainLogo: Qt.resolvedUrl("../assets/main_logo.png")
+    readonly property url noVideoAnimation: Qt.resolvedUrl("../assets/novideo.json")
 }

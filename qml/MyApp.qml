@@ -25,8 +25,15 @@ ApplicationWindow {
     Connections {
         target: PlatformServices.fonts
         function onLoadedCountChanged() {
-            Qt.callLater(app.refreshTypeface);
+            typefaceRefresh.restart();
         }
+    }
+
+    // Coalesces the variants that arrive together into one refresh.
+    Timer {
+        id: typefaceRefresh
+        interval: 0
+        onTriggered: app.refreshTypeface()
     }
 
     // Text laid out before a variant arrived keeps its fallback glyphs until

@@ -1,5 +1,7 @@
 #include "app/application_settings.h"
 
+#include "app/icon_image_provider.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QQmlEngine>
@@ -24,6 +26,7 @@ void prepareEngine(QQmlEngine &engine)
 {
     // Qt 6.4 does not search the module resource prefix by default.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
 }
 
 QUrl rootViewUrl()

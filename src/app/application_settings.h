@@ -16,7 +16,8 @@ void applyIdentity();
 // Quick Controls style. Call after the application object is made.
 void applyLookAndLocale();
 
-// Lets the engine find the app's own QML module, compiled into the binary.
+// Lets the engine find the app's own QML module, compiled into the binary,
+// and its icons.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view.

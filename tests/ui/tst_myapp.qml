@@ -10,6 +10,7 @@ TestCase {
     id: testCase
     name: "MyApp"
     when: windowShown
+    visible: true
 
     Component {
         id: appComponent

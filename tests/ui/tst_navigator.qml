@@ -7,6 +7,7 @@ TestCase {
     id: testCase
     name: "Navigator"
     when: windowShown
+    visible: true
     width: 400
     height: 400
 

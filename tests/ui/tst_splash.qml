@@ -8,6 +8,7 @@ TestCase {
     id: testCase
     name: "SplashPage"
     when: windowShown
+    visible: true
     width: 800
     height: 600
 

@@ -1,9 +1,10 @@
-// Starts the real app with a throw-away preferences file and walks it
+// Starts the real app with a throw-away user's files and walks it
 // through its screens, saving one PNG per screen into the folder given as
 // the only argument. Run it under a display server (scripts/screenshots
 // uses Xvfb).
 
 #include "app/application_settings.h"
+#include "platform/host_services.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/platform_services.h"
 #include "screenshot_tour.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -23,6 +25,13 @@ QList<TourStep> tourSteps()
     return {
         {u"01-splash-1280x800.png"_qs, {}, 400},
         {u"02-splash-480x800.png"_qs, u"width = 480; height = 800"_qs, 400},
+        // The splash replaces the whole stack after two seconds.
+        {u"03-login.png"_qs, u"width = 1280; height = 800"_qs, 2000},
+        {u"04-dashboard-1280x800.png"_qs,
+         u"navigator.pushPage(Qt.createComponent('qrc:/qt/qml/Quorvell/qml/view/Home.qml'), {})"_qs,
+         2500},
+        {u"05-dashboard-600x800.png"_qs, u"width = 600; height = 800"_qs, 1200},
+        {u"06-dashboard-animation.png"_qs, u"width = 1280; height = 800"_qs, 700},
     };
 }
 
@@ -45,8 +54,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QTemporaryDir data;
+    // The host's services, with the folders of a throw-away user and an
+    // empty preferences file of the tour's own.
+    QStandardPaths::setTestModeEnabled(true);
     PlatformServices &services = PlatformServices::instance();
+    registerHostServices(services);
+    QTemporaryDir data;
     services.registerPreferences(
             std::make_unique<JsonFilePreferencesStore>(data.filePath(u"preferences.json"_qs)));
 
