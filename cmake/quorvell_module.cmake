@@ -22,7 +22,7 @@ target_sources(quorvell PRIVATE
     src/provider/auth_controller.cpp src/provider/auth_controller.h
 )
 
-set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/Placeholders.qml)
+set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/Pages.qml qml/Placeholders.qml)
 set_source_files_properties(${QUORVELL_QML_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(quorvell
@@ -32,15 +32,19 @@ qt_add_qml_module(quorvell
     DEPENDENCIES QtQuick
     QML_FILES
         qml/Assets.qml
+        qml/Pages.qml
         qml/Placeholders.qml
         qml/MyApp.qml
         qml/Navigator.qml
         qml/NavigationPage.qml
         qml/widgets/AppIcon.qml
+        qml/widgets/CustomFormField.qml
+        qml/widgets/Form.qml
         qml/widgets/Marquee.qml
         qml/widgets/NoVideo.qml
         qml/widgets/PlaylistRow.qml
         qml/widgets/ResponsiveSizer.qml
+        qml/widgets/TextController.qml
         qml/view/Home.qml
         qml/view/SplashPage.qml
         qml/view/auth/EmailLogin.qml

@@ -55,15 +55,8 @@ ApplicationWindow {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: splashPage
+            initialItem: Pages.splashPage
             onExitRequested: Qt.quit()
         }
-    }
-
-    // Given as a component, so the navigator owns the splash and discards it
-    // once the splash has replaced itself.
-    Component {
-        id: splashPage
-        SplashPage {}
     }
 }

@@ -14,7 +14,8 @@ StackView {
     // True while the top page has not yet answered a back action.
     property bool backPending: false
 
-    function pushPage(page: Component, properties: var): void {
+    // page: an address from Pages (or a Component that outlives the page).
+    function pushPage(page: var, properties: var): void {
         navigator.push(page, properties ?? {});
     }
 
@@ -24,7 +25,7 @@ StackView {
     }
 
     // Makes page the only screen on the stack, with the push transition.
-    function replaceAll(page: Component, properties: var): void {
+    function replaceAll(page: var, properties: var): void {
         navigator.replace(null, page, properties ?? {}, StackView.PushTransition);
     }
 

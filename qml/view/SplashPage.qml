@@ -45,13 +45,13 @@ NavigationPage {
         const preferences = PlatformServices.preferences;
         const token = preferences ? preferences.text("token", "") : "";
         if (token === "") {
-            navigator.replaceAll(loginPage, {});
+            navigator.replaceAll(Pages.emailLogin, {});
             return;
         }
         const service = PlatformServices.signIn;
         if (!service) {
             console.warn("No sign-in service to check the stored session; showing the login screen.");
-            navigator.replaceAll(loginPage, {});
+            navigator.replaceAll(Pages.emailLogin, {});
             return;
         }
         const reply = service.checkSession(token);
@@ -59,7 +59,7 @@ NavigationPage {
             sessionTimer.stop();
             if (reply.outcome === SignInReply.Unreachable)
                 console.warn("The stored session could not be checked:", reply.reason);
-            navigator.replaceAll(reply.outcome === SignInReply.Accepted ? shellPage : loginPage, {});
+            navigator.replaceAll(reply.outcome === SignInReply.Accepted ? Pages.bottomBarTab : Pages.emailLogin, {});
         };
         if (reply.isFinished) {
             decide();
@@ -81,17 +81,7 @@ NavigationPage {
         onTriggered: {
             console.warn("The session check did not answer within", interval, "ms; showing the login screen.");
             const navigator = splash.StackView.view as Navigator;
-            navigator?.replaceAll(loginPage, {});
+            navigator?.replaceAll(Pages.emailLogin, {});
         }
-    }
-
-    Component {
-        id: loginPage
-        EmailLogin {}
-    }
-
-    Component {
-        id: shellPage
-        BottomBarTab {}
     }
 }

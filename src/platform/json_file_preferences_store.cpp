@@ -79,7 +79,11 @@ void JsonFilePreferencesStore::open()
     m_opening = true;
     QtConcurrent::run(&JsonFilePreferencesStore::readValues, m_filePath)
             .then(this, [this](const QJsonObject &values) {
-                m_opening = false;
-                setLoadedValues(values);
+                // Queued even when the read finished at once, so that the
+                // signal never arrives from inside open().
+                QMetaObject::invokeMethod(this, [this, values] {
+                    m_opening = false;
+                    setLoadedValues(values);
+                }, Qt::QueuedConnection);
             });
 }

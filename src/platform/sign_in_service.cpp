@@ -10,11 +10,16 @@ SignInReply::SignInReply(QObject *parent) : QObject(parent)
 
 void SignInReply::finish(Outcome outcome, const QString &reason, const QString &token)
 {
-    if (isFinished() || outcome == Pending)
+    if (m_finishing || outcome == Pending)
         return;
-    m_outcome = outcome;
-    m_reason = reason;
-    m_token = token;
-    emit finished();
-    deleteLater();
+    m_finishing = true;
+    // Always on a later turn of the event loop, so that whoever asked has
+    // connected to finished() before it comes.
+    QMetaObject::invokeMethod(this, [this, outcome, reason, token] {
+        m_outcome = outcome;
+        m_reason = reason;
+        m_token = token;
+        emit finished();
+        deleteLater();
+    }, Qt::QueuedConnection);
 }

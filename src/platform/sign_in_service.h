@@ -4,8 +4,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // The answer to one sign-in or session check. It is made unfinished and
-// finishes exactly once; finished() is then emitted and the reply deletes
-// itself soon after, so receivers read it in their slot and keep no pointer.
+// finishes exactly once, never before the call that made it has returned;
+// finished() is then emitted and the reply deletes itself soon after, so
+// receivers read it in their slot and keep no pointer.
 class SignInReply : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     // The session token of an accepted sign-in. Not visible to QML.
     QString token() const { return m_token; }
 
-    // Finishes the reply; later calls are ignored.
+    // Finishes the reply on a later turn of the event loop; later calls
+    // are ignored.
     void finish(Outcome outcome, const QString &reason = {}, const QString &token = {});
 
 signals:
@@ -44,6 +46,7 @@ signals:
 
 private:
     Outcome m_outcome = Pending;
+    bool m_finishing = false;
     QString m_reason;
     QString m_token;
 };

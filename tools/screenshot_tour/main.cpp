@@ -22,16 +22,24 @@ namespace {
 
 QList<TourStep> tourSteps()
 {
+    using namespace Tour;
     return {
         {u"01-splash-1280x800.png"_qs, {}, 400},
-        {u"02-splash-480x800.png"_qs, u"width = 480; height = 800"_qs, 400},
+        {u"02-splash-480x800.png"_qs, resize(480, 800), 400},
         // The splash replaces the whole stack after two seconds.
-        {u"03-login.png"_qs, u"width = 1280; height = 800"_qs, 2000},
-        {u"04-dashboard-1280x800.png"_qs,
-         u"navigator.pushPage(Qt.createComponent('qrc:/qt/qml/Quorvell/qml/view/Home.qml'), {})"_qs,
-         2500},
-        {u"05-dashboard-600x800.png"_qs, u"width = 600; height = 800"_qs, 1200},
-        {u"06-dashboard-animation.png"_qs, u"width = 1280; height = 800"_qs, 700},
+        {u"03-login.png"_qs, resize(1280, 800), 2000},
+        {u"04-login-messages.png"_qs, click(u"loginButton"_qs), 400},
+        {u"05-login-password-shown.png"_qs,
+         all({type(u"emailField"_qs, u"admin"_qs), type(u"passwordField"_qs, u"secret"_qs),
+              click(u"visibilityToggle"_qs)}),
+         400},
+        // The embedded provider takes a moment to refuse an unknown user.
+        {u"06-login-pending.png"_qs, click(u"loginButton"_qs), 30},
+        {u"07-login-refused.png"_qs, {}, 1500},
+        {u"08-dashboard-1280x800.png"_qs,
+         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/Home.qml', {})"_qs), 2500},
+        {u"09-dashboard-600x800.png"_qs, resize(600, 800), 1200},
+        {u"10-dashboard-animation.png"_qs, resize(1280, 800), 700},
     };
 }
 

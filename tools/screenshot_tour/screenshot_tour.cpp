@@ -3,8 +3,69 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
+
+namespace Tour {
+
+QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
+{
+    QList<QQuickItem *> pending{window.contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == objectName && item->isVisible())
+            return item;
+        pending.append(item->childItems());
+    }
+    qWarning("Tour: no visible item named %s", qUtf8Printable(objectName));
+    return nullptr;
+}
+
+TourAction resize(int width, int height)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) { window.resize(width, height); };
+}
+
+TourAction click(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        if (QQuickItem *item = findItem(window, objectName)) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        }
+    };
+}
+
+TourAction type(const QString &objectName, const QString &text)
+{
+    return [=](QQmlEngine &engine, QQuickWindow &window) {
+        click(objectName)(engine, window);
+        for (const QChar c : text)
+            QTest::keyClick(&window, c.toLatin1());
+    };
+}
+
+TourAction evaluate(const QString &script)
+{
+    return [=](QQmlEngine &engine, QQuickWindow &window) {
+        QQmlExpression expression(engine.rootContext(), &window, script);
+        expression.evaluate();
+        if (expression.hasError())
+            qWarning("Tour: %s", qUtf8Printable(expression.error().toString()));
+    };
+}
+
+TourAction all(QList<TourAction> actions)
+{
+    return [=](QQmlEngine &engine, QQuickWindow &window) {
+        for (const TourAction &action : actions)
+            action(engine, window);
+    };
+}
+
+} // namespace Tour
 
 ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<TourStep> steps,
                                const QDir &outDir)
@@ -24,15 +85,8 @@ void ScreenshotTour::runStep()
         return;
     }
     const TourStep &step = m_steps.at(m_next);
-    if (!step.script.isEmpty()) {
-        QQmlExpression expression(m_engine.rootContext(), m_window, step.script);
-        expression.evaluate();
-        if (expression.hasError()) {
-            qWarning("Tour step %s failed: %s", qUtf8Printable(step.fileName),
-                     qUtf8Printable(expression.error().toString()));
-            m_ok = false;
-        }
-    }
+    if (step.action)
+        step.action(m_engine, *m_window);
     QTimer::singleShot(step.settleMs, this, &ScreenshotTour::captureStep);
 }
 
@@ -44,9 +98,9 @@ void ScreenshotTour::captureStep()
     }
     const TourStep &step = m_steps.at(m_next++);
     const QString path = m_outDir.filePath(step.fileName);
-    if (m_window->grabWindow().save(path))
+    if (m_window->grabWindow().save(path)) {
         qInfo("Saved %s", qUtf8Printable(path));
-    else {
+    } else {
         qWarning("Could not save %s", qUtf8Printable(path));
         m_ok = false;
     }

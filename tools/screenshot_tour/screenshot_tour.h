@@ -6,17 +6,37 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 
-// One stop of the tour: a script run on the root view, a wait for the screen
-// to settle, then a picture of the window.
+// What a tour step does to the running app before its picture is taken.
+using TourAction = std::function<void(QQmlEngine &, QQuickWindow &)>;
+
+// One stop of the tour: an action, a wait for the screen to settle, then a
+// picture of the window.
 struct TourStep
 {
     QString fileName;
-    QString script; // evaluated with the root window as scope; may be empty
+    TourAction action; // may be empty
     int settleMs = 800;
 };
+
+// Actions that work the app the way a person does, or through the root view.
+namespace Tour {
+TourAction resize(int width, int height);
+TourAction click(const QString &objectName);
+TourAction type(const QString &objectName, const QString &text);
+// Evaluates JavaScript with the root window as scope (its ids, such as
+// navigator, are in reach).
+TourAction evaluate(const QString &script);
+TourAction all(QList<TourAction> actions);
+
+// The first visible item of that name, searched depth-first from the root.
+QQuickItem *findItem(QQuickWindow &window, const QString &objectName);
+} // namespace Tour
 
 // Walks the running app through its screens and saves one PNG per step.
 class ScreenshotTour : public QObject

@@ -1,8 +1,163 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvell
 
-// The sign-in screen.
+// The sign-in screen: user name or e-mail and password, checked for being
+// filled in, then by the sign-in service; an accepted sign-in opens the
+// dashboard above this screen, which keeps its texts.
 NavigationPage {
+    id: login
+
+    readonly property TextController emailController: TextController {}
+    readonly property TextController passwordController: TextController {}
+    readonly property alias loginForm: loginForm
+
+    // True while the sign-in service has not answered yet.
+    property bool signingIn: false
+    // Why the last sign-in did not go through; cleared by the next press.
+    property string signInProblem: ""
+
     background: Rectangle { color: ColorConstants.white }
+
+    function pressLogin(): void {
+        if (login.signingIn)
+            return;
+        login.forceActiveFocus(); // closes an on-screen keyboard
+        login.signInProblem = "";
+        if (!loginForm.validate())
+            return;
+        const service = PlatformServices.signIn;
+        if (!service) {
+            login.signInProblem = "Cannot reach the sign-in service: none is configured.";
+            return;
+        }
+        login.signingIn = true;
+        const reply = service.signIn(login.emailController.text, login.passwordController.text);
+        const answered = function () {
+            login.signingIn = false;
+            if (reply.outcome === SignInReply.Accepted)
+                (login.StackView.view as Navigator)?.pushPage(Pages.home, {});
+            else if (reply.outcome === SignInReply.Refused)
+                login.signInProblem = "Incorrect username/email or password";
+            else
+                login.signInProblem = "Cannot reach the sign-in service: " + reply.reason;
+        };
+        if (reply.isFinished)
+            answered();
+        else
+            reply.finished.connect(login, answered);
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 16
+
+        Image {
+            objectName: "logo"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 250
+            Layout.preferredHeight: 150
+            source: Assets.appLogo
+            fillMode: Image.PreserveAspectFit
+        }
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Login to Quorvell"
+            color: ColorConstants.primaryColor
+            font.pixelSize: 22
+            font.weight: Font.DemiBold
+        }
+
+        Form {
+            id: loginForm
+            objectName: "loginForm"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 250
+            spacing: 12
+
+            CustomFormField {
+                id: emailField
+                objectName: "emailField"
+                Layout.fillWidth: true
+                fieldColor: Qt.rgba(1, 1, 1, 0.7)
+                hint: "username/email"
+                leadingIcon: "email"
+                textController: login.emailController
+                validator: text => text.length === 0 ? "username/email is required" : null
+                onAccepted: passwordField.input.forceActiveFocus()
+            }
+
+            CustomFormField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                fieldColor: Qt.rgba(1, 1, 1, 0.7)
+                hint: "Password"
+                leadingIcon: "lock"
+                isPassword: true
+                textController: login.passwordController
+                validator: text => text.length === 0 ? "Password is required" : null
+                onAccepted: login.pressLogin()
+            }
+        }
+
+        AbstractButton {
+            id: loginButton
+            objectName: "loginButton"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 250
+            implicitHeight: 45
+            focusPolicy: Qt.NoFocus
+            onClicked: login.pressLogin()
+
+            background: Rectangle {
+                radius: 8
+                color: ColorConstants.white
+                border.color: ColorConstants.primaryColor
+                border.width: 1
+            }
+
+            contentItem: Item {
+                Label {
+                    anchors.centerIn: parent
+                    visible: !login.signingIn
+                    text: "Login"
+                    color: ColorConstants.primaryColor
+                    font.pixelSize: 16
+                }
+
+                BusyIndicator {
+                    objectName: "signInProgress"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    running: login.signingIn
+                    visible: running
+                }
+            }
+        }
+
+        Label {
+            objectName: "signInProblem"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 250
+            visible: text !== ""
+            text: login.signInProblem
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 12
+            color: "#d32f2f"
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 24
+
+            Label { objectName: "termsLink"; text: "Term of use"; color: ColorConstants.black }
+            Label { objectName: "privacyLink"; text: "Privacy Policy"; color: ColorConstants.black }
+        }
+    }
 }

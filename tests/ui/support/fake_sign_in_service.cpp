@@ -1,6 +1,5 @@
 #include "fake_sign_in_service.h"
 
-#include <QTimer>
 
 SignInReply *FakeSignInService::signIn(const QString &user, const QString &password)
 {
@@ -35,8 +34,6 @@ SignInReply *FakeSignInService::answerLater(SignInReply::Outcome outcome)
         m_held.append({reply, outcome});
         return reply;
     }
-    QTimer::singleShot(0, reply, [reply, outcome] {
-        reply->finish(outcome, QStringLiteral("answer from the fake service"), QStringLiteral("fake-token"));
-    });
+    reply->finish(outcome, QStringLiteral("answer from the fake service"), QStringLiteral("fake-token"));
     return reply;
 }

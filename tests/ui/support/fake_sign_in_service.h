@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-// A sign-in service that answers as the test tells it. Answers arrive on a
-// later turn of the event loop, as real ones do; while holdAnswers is set
-// they wait until releaseAnswers().
+// A sign-in service that answers as the test tells it, on a later turn of
+// the event loop as every reply does; while holdAnswers is set the answers
+// wait until releaseAnswers().
 class FakeSignInService : public SignInService
 {
     Q_OBJECT

@@ -1,9 +1,12 @@
 #include "test_services.h"
 
 #include "platform/json_file_preferences_store.h"
+#include "platform/local_sign_in_provider.h"
 #include "platform/platform_services.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QJSEngine>
 #include <QTest>
 
@@ -41,4 +44,31 @@ FakeSignInService *TestServices::useFakeSignIn()
 void TestServices::removeSignIn()
 {
     PlatformServices::instance().registerSignIn(nullptr);
+}
+
+QString TestServices::dataHome() const
+{
+    return m_dir.filePath(QStringLiteral("data-%1").arg(m_dataHomes));
+}
+
+void TestServices::useLocalSignIn()
+{
+    ++m_dataHomes;
+    // Where the tool, run with this data home, keeps its accounts.
+    const QString accounts = QDir(dataHome()).filePath(QStringLiteral("Quorvell/quorvell-admin/accounts.json"));
+    PlatformServices::instance().registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
+}
+
+int TestServices::addAccountWithTool(const QString &user, const QString &password)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), {QStringLiteral("add"), user});
+    tool.write(password.toUtf8() + '\n');
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(30000))
+        return -1;
+    return tool.exitCode();
 }

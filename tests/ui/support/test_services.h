@@ -29,9 +29,18 @@ public:
     Q_INVOKABLE FakeSignInService *useFakeSignIn();
     Q_INVOKABLE void removeSignIn();
 
+    // Registers the real embedded provider over a fresh accounts file, and
+    // makes accounts in it with the real quorvell-accounts tool (its exit
+    // code is returned).
+    Q_INVOKABLE void useLocalSignIn();
+    Q_INVOKABLE int addAccountWithTool(const QString &user, const QString &password);
+
 private:
     TestServices() = default;
 
+    QString dataHome() const;
+
     QTemporaryDir m_dir;
     int m_files = 0;
+    int m_dataHomes = 0;
 };
