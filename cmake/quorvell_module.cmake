@@ -14,6 +14,7 @@ target_sources(quorvell PRIVATE
     src/platform/password_hashing.cpp src/platform/password_hashing.h
     src/platform/sign_in_service.cpp src/platform/sign_in_service.h
     src/platform/sign_in_settings.cpp src/platform/sign_in_settings.h
+    src/platform/system_ui_service.cpp src/platform/system_ui_service.h
     src/platform/host_services.cpp src/platform/host_services.h
     src/platform/logging.cpp src/platform/logging.h
     src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
@@ -29,7 +30,7 @@ qt_add_qml_module(quorvell
     URI Quorvell
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
-    DEPENDENCIES QtQuick
+    DEPENDENCIES QtQuick QtMultimedia
     QML_FILES
         qml/Assets.qml
         qml/Pages.qml
@@ -46,6 +47,7 @@ qt_add_qml_module(quorvell
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/TextController.qml
         qml/view/Home.qml
+        qml/view/SelectedVideo.qml
         qml/view/SplashPage.qml
         qml/view/auth/EmailLogin.qml
         qml/view/BottomBarTab.qml
@@ -64,7 +66,7 @@ target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    OpenSSL::Crypto)
+    Qt6::Multimedia OpenSSL::Crypto)
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)

@@ -7,8 +7,9 @@ import QtQuick
 // navigator makes them in its own long-lived context: a page made from a
 // component declared inside another page would break once that page is gone.
 QtObject {
-    readonly property string splashPage: Qt.resolvedUrl("view/SplashPage.qml").toString()
-    readonly property string emailLogin: Qt.resolvedUrl("view/auth/EmailLogin.qml").toString()
-    readonly property string bottomBarTab: Qt.resolvedUrl("view/BottomBarTab.qml").toString()
-    readonly property string home: Qt.resolvedUrl("view/Home.qml").toString()
+    readonly property string splashPage: String(Qt.resolvedUrl("view/SplashPage.qml"))
+    readonly property string emailLogin: String(Qt.resolvedUrl("view/auth/EmailLogin.qml"))
+    readonly property string bottomBarTab: String(Qt.resolvedUrl("view/BottomBarTab.qml"))
+    readonly property string home: String(Qt.resolvedUrl("view/Home.qml"))
+    readonly property string selectedVideo: String(Qt.resolvedUrl("view/SelectedVideo.qml"))
 }

@@ -59,4 +59,5 @@ void registerHostServices(PlatformServices &services)
     registerPreferences(services);
     registerFonts(services);
     registerSignIn(services);
+    services.registerSystemUi(std::make_unique<SystemUiService>());
 }

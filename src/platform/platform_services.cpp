@@ -55,8 +55,16 @@ void PlatformServices::registerSignIn(std::unique_ptr<SignInService> service)
     emit servicesChanged();
 }
 
+void PlatformServices::registerSystemUi(std::unique_ptr<SystemUiService> service)
+{
+    m_systemUi = std::move(service);
+    keepOwnership(m_systemUi.get());
+    emit servicesChanged();
+}
+
 void PlatformServices::clear()
 {
+    m_systemUi.reset();
     m_signIn.reset();
     m_preferences.reset();
     m_fonts.reset();

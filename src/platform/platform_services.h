@@ -2,6 +2,7 @@
 
 #include "platform/preferences_store.h"
 #include "platform/sign_in_service.h"
+#include "platform/system_ui_service.h"
 #include "platform/web_font_loader.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ class PlatformServices : public QObject
     Q_PROPERTY(PreferencesStore *preferences READ preferences NOTIFY servicesChanged)
     Q_PROPERTY(WebFontLoader *fonts READ fonts NOTIFY servicesChanged)
     Q_PROPERTY(SignInService *signIn READ signIn NOTIFY servicesChanged)
+    Q_PROPERTY(SystemUiService *systemUi READ systemUi NOTIFY servicesChanged)
 
 public:
     static PlatformServices &instance();
@@ -34,11 +36,13 @@ public:
     PreferencesStore *preferences() const { return m_preferences.get(); }
     WebFontLoader *fonts() const { return m_fonts.get(); }
     SignInService *signIn() const { return m_signIn.get(); }
+    SystemUiService *systemUi() const { return m_systemUi.get(); }
 
     // Takes ownership; replaces (and destroys) whatever the slot held.
     void registerPreferences(std::unique_ptr<PreferencesStore> store);
     void registerFonts(std::unique_ptr<WebFontLoader> loader);
     void registerSignIn(std::unique_ptr<SignInService> service);
+    void registerSystemUi(std::unique_ptr<SystemUiService> service);
 
     // Empties every slot. For tests that register their own services.
     void clear();
@@ -52,4 +56,5 @@ private:
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<WebFontLoader> m_fonts;
     std::unique_ptr<SignInService> m_signIn;
+    std::unique_ptr<SystemUiService> m_systemUi;
 };

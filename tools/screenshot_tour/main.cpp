@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
@@ -40,6 +41,15 @@ QList<TourStep> tourSteps()
          evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/Home.qml', {})"_qs), 2500},
         {u"09-dashboard-600x800.png"_qs, resize(600, 800), 1200},
         {u"10-dashboard-animation.png"_qs, resize(1280, 800), 700},
+        {u"11-preview-loading.png"_qs,
+         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/SelectedVideo.qml', { file: '%1' })"_qs
+                          .arg(QUrl::fromLocalFile(QStringLiteral(QUORVELL_SOURCE_DIR
+                                                                  "/tests/fixtures/media/clip-320x180.webm"))
+                                       .toString())),
+         40},
+        {u"12-preview-playing.png"_qs, {}, 1200},
+        {u"13-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+        {u"14-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
     };
 }
 

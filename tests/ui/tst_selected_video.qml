@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtMultimedia
+import QtTest
+import Quorvell
+
+TestCase {
+    id: testCase
+    name: "SelectedVideo"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 600
+
+    readonly property string media: Qt.resolvedUrl("../fixtures/media/")
+
+    Component {
+        id: navigatorComponent
+        Navigator {
+            anchors.fill: parent
+            initialItem: NavigationPage { objectName: "details" }
+        }
+    }
+
+    function openPreview(fileName, settle) {
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        navigator.pushPage(Pages.selectedVideo, { file: media + fileName });
+        if (settle !== false)
+            tryCompare(navigator, "busy", false);
+        return navigator;
+    }
+
+    function cleanup() {
+        // The full-screen toggle changes app-wide state; put it back for the next test.
+        PlatformServices.systemUi.setUiMode(SystemUiService.EdgeToEdge, testCase.Window.window);
+    }
+
+    function test_spinnerThenThePlayingVideoAtItsOwnProportions() {
+        // Seen as soon as it opens, before the player is ready.
+        const navigator = openPreview("clip-320x180.webm", false);
+        const preview = navigator.currentItem;
+        verify(preview.isLoading);
+        verify(findChild(preview, "spinner").visible);
+        verify(!findChild(preview, "videoFrame").visible);
+
+        tryCompare(preview, "isLoading", false, 10000);
+        verify(!findChild(preview, "spinner").visible);
+        tryCompare(preview.player, "playbackState", MediaPlayer.PlayingState, 5000);
+        tryVerify(() => Math.abs(preview.aspectRatio - 320 / 180) < 0.01, 5000);
+        const frame = findChild(preview, "videoFrame");
+        verify(frame.visible);
+        fuzzyCompare(frame.width / frame.height, 320 / 180, 0.01);
+        verify(frame.width <= preview.width + 0.5 && frame.height <= preview.height + 0.5);
+        verify(Math.abs(frame.width - preview.width) < 0.5 || Math.abs(frame.height - preview.height) < 0.5,
+               "as large as the body allows");
+    }
+
+    function test_clipWithSoundPlays() {
+        const preview = openPreview("clip-with-sound-240x320.webm").currentItem;
+        tryCompare(preview, "isLoading", false, 10000);
+        tryCompare(preview.player, "playbackState", MediaPlayer.PlayingState, 5000);
+        tryVerify(() => preview.player.position > 0, 5000);
+        tryVerify(() => Math.abs(preview.aspectRatio - 240 / 320) < 0.01, 5000);
+    }
+
+    function test_soundOnlyFileIsLaidOutSquare() {
+        const preview = openPreview("sound-only.ogg").currentItem;
+        tryCompare(preview, "isLoading", false, 10000);
+        wait(300);
+        compare(preview.aspectRatio, 1.0);
+        const frame = findChild(preview, "videoFrame");
+        compare(frame.width, frame.height);
+    }
+
+    function test_fileThePlayerCannotOpenKeepsTheSpinner() {
+        ignoreWarning(/The video player cannot open .*not-a-video\.mp4/);
+        const navigator = openPreview("not-a-video.mp4");
+        const preview = navigator.currentItem;
+        wait(2000);
+        verify(preview.isLoading);
+        verify(findChild(preview, "spinner").visible);
+        mouseClick(findChild(preview, "backButton"));
+        tryCompare(navigator, "depth", 1);
+    }
+
+    function test_fullScreenToggle() {
+        const navigator = openPreview("clip-320x180.webm");
+        const preview = navigator.currentItem;
+        const systemUi = PlatformServices.systemUi;
+        tryCompare(preview, "isLoading", false, 10000);
+        const icon = findChild(preview, "fullScreenIcon");
+        compare(icon.name, "fullscreen");
+
+        mouseClick(findChild(preview, "fullScreenToggle"));
+        compare(preview.isFullScreen, true);
+        compare(icon.name, "fullscreen_exit");
+        compare(systemUi.uiMode, SystemUiService.Immersive);
+        compare(systemUi.allowedOrientations, [Qt.LandscapeOrientation, Qt.InvertedLandscapeOrientation]);
+
+        mouseClick(findChild(preview, "fullScreenToggle"));
+        compare(icon.name, "fullscreen");
+        compare(systemUi.uiMode, SystemUiService.EdgeToEdge);
+        compare(systemUi.allowedOrientations, [Qt.PortraitOrientation]);
+
+        // Closing in full-screen mode leaves it in force.
+        mouseClick(findChild(preview, "fullScreenToggle"));
+        mouseClick(findChild(preview, "backButton"));
+        tryCompare(navigator, "depth", 1);
+        compare(systemUi.uiMode, SystemUiService.Immersive);
+        compare(systemUi.allowedOrientations, [Qt.LandscapeOrientation, Qt.InvertedLandscapeOrientation]);
+    }
+
+    function test_sendIgnoresTaps() {
+        const navigator = openPreview("clip-320x180.webm");
+        const preview = navigator.currentItem;
+        mouseClick(findChild(preview, "sendLabel"));
+        wait(100);
+        compare(navigator.depth, 2);
+        compare(navigator.currentItem, preview);
+    }
+
+    function test_playerIsReleasedOnClose() {
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        for (let i = 0; i < 20; ++i) {
+            navigator.pushPage(Pages.selectedVideo, { file: media + "clip-320x180.webm" });
+            tryCompare(navigator, "busy", false);
+            const player = navigator.currentItem.player;
+            player.objectName = "player";
+            tryCompare(navigator.currentItem, "isLoading", false, 10000);
+            navigator.back();
+            tryCompare(navigator, "depth", 1);
+            tryCompare(navigator, "busy", false);
+            // Gone with its page.
+            tryVerify(() => player.objectName === undefined, 5000);
+        }
+    }
+}
