@@ -14,6 +14,8 @@ target_sources(quorvell PRIVATE
     src/platform/password_hashing.cpp src/platform/password_hashing.h
     src/platform/sign_in_service.cpp src/platform/sign_in_service.h
     src/platform/sign_in_settings.cpp src/platform/sign_in_settings.h
+    src/platform/file_dialog_picker.cpp src/platform/file_dialog_picker.h
+    src/platform/picker_service.cpp src/platform/picker_service.h
     src/platform/system_ui_service.cpp src/platform/system_ui_service.h
     src/platform/host_services.cpp src/platform/host_services.h
     src/platform/logging.cpp src/platform/logging.h
@@ -30,7 +32,7 @@ qt_add_qml_module(quorvell
     URI Quorvell
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
-    DEPENDENCIES QtQuick QtMultimedia
+    DEPENDENCIES QtQuick QtMultimedia QtQuick.Dialogs
     QML_FILES
         qml/Assets.qml
         qml/Pages.qml
@@ -38,14 +40,19 @@ qt_add_qml_module(quorvell
         qml/MyApp.qml
         qml/Navigator.qml
         qml/NavigationPage.qml
+        qml/widgets/Alert.qml
         qml/widgets/AppIcon.qml
         qml/widgets/CustomFormField.qml
         qml/widgets/Form.qml
         qml/widgets/Marquee.qml
         qml/widgets/NoVideo.qml
+        qml/widgets/PageAppBar.qml
+        qml/widgets/PickerDialog.qml
         qml/widgets/PlaylistRow.qml
         qml/widgets/ResponsiveSizer.qml
+        qml/widgets/RoundedCorners.qml
         qml/widgets/TextController.qml
+        qml/view/DetailsPlaylist.qml
         qml/view/Home.qml
         qml/view/SelectedVideo.qml
         qml/view/SplashPage.qml

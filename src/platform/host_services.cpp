@@ -1,6 +1,7 @@
 #include "platform/host_services.h"
 
 #include "platform/account_store.h"
+#include "platform/file_dialog_picker.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/local_sign_in_provider.h"
 #include "platform/logging.h"
@@ -60,4 +61,5 @@ void registerHostServices(PlatformServices &services)
     registerFonts(services);
     registerSignIn(services);
     services.registerSystemUi(std::make_unique<SystemUiService>());
+    services.registerPicker(std::make_unique<FileDialogPicker>());
 }

@@ -62,8 +62,16 @@ void PlatformServices::registerSystemUi(std::unique_ptr<SystemUiService> service
     emit servicesChanged();
 }
 
+void PlatformServices::registerPicker(std::unique_ptr<PickerService> service)
+{
+    m_picker = std::move(service);
+    keepOwnership(m_picker.get());
+    emit servicesChanged();
+}
+
 void PlatformServices::clear()
 {
+    m_picker.reset();
     m_systemUi.reset();
     m_signIn.reset();
     m_preferences.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/picker_service.h"
 #include "platform/preferences_store.h"
 #include "platform/sign_in_service.h"
 #include "platform/system_ui_service.h"
@@ -28,6 +29,7 @@ class PlatformServices : public QObject
     Q_PROPERTY(WebFontLoader *fonts READ fonts NOTIFY servicesChanged)
     Q_PROPERTY(SignInService *signIn READ signIn NOTIFY servicesChanged)
     Q_PROPERTY(SystemUiService *systemUi READ systemUi NOTIFY servicesChanged)
+    Q_PROPERTY(PickerService *picker READ picker NOTIFY servicesChanged)
 
 public:
     static PlatformServices &instance();
@@ -37,12 +39,14 @@ public:
     WebFontLoader *fonts() const { return m_fonts.get(); }
     SignInService *signIn() const { return m_signIn.get(); }
     SystemUiService *systemUi() const { return m_systemUi.get(); }
+    PickerService *picker() const { return m_picker.get(); }
 
     // Takes ownership; replaces (and destroys) whatever the slot held.
     void registerPreferences(std::unique_ptr<PreferencesStore> store);
     void registerFonts(std::unique_ptr<WebFontLoader> loader);
     void registerSignIn(std::unique_ptr<SignInService> service);
     void registerSystemUi(std::unique_ptr<SystemUiService> service);
+    void registerPicker(std::unique_ptr<PickerService> service);
 
     // Empties every slot. For tests that register their own services.
     void clear();
@@ -57,4 +61,5 @@ private:
     std::unique_ptr<WebFontLoader> m_fonts;
     std::unique_ptr<SignInService> m_signIn;
     std::unique_ptr<SystemUiService> m_systemUi;
+    std::unique_ptr<PickerService> m_picker;
 };

@@ -50,6 +50,10 @@ QList<TourStep> tourSteps()
         {u"12-preview-playing.png"_qs, {}, 1200},
         {u"13-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
         {u"14-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+        {u"15-playlist-details.png"_qs,
+         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/DetailsPlaylist.qml', { title: 'Playlist' })"_qs),
+         1500},
+        {u"16-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
     };
 }
 

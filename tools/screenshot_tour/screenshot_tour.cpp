@@ -38,6 +38,19 @@ TourAction click(const QString &objectName)
     };
 }
 
+TourAction longPress(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        if (QQuickItem *item = findItem(window, objectName)) {
+            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            QTest::mousePress(&window, Qt::LeftButton, {}, centre);
+            QTimer::singleShot(1000, &window, [&window, centre] {
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, centre);
+            });
+        }
+    };
+}
+
 TourAction type(const QString &objectName, const QString &text)
 {
     return [=](QQmlEngine &engine, QQuickWindow &window) {

@@ -28,6 +28,8 @@ struct TourStep
 namespace Tour {
 TourAction resize(int width, int height);
 TourAction click(const QString &objectName);
+// Presses, and releases a second later (the step must settle longer).
+TourAction longPress(const QString &objectName);
 TourAction type(const QString &objectName, const QString &text);
 // Evaluates JavaScript with the root window as scope (its ids, such as
 // navigator, are in reach).

@@ -41,6 +41,14 @@ FakeSignInService *TestServices::useFakeSignIn()
     return fake;
 }
 
+FakePickerService *TestServices::useFakePicker()
+{
+    auto service = std::make_unique<FakePickerService>();
+    FakePickerService *fake = service.get();
+    PlatformServices::instance().registerPicker(std::move(service));
+    return fake;
+}
+
 void TestServices::removeSignIn()
 {
     PlatformServices::instance().registerSignIn(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_picker_service.h"
 #include "fake_sign_in_service.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ public:
 
     Q_INVOKABLE FakeSignInService *useFakeSignIn();
     Q_INVOKABLE void removeSignIn();
+    Q_INVOKABLE FakePickerService *useFakePicker();
 
     // Registers the real embedded provider over a fresh accounts file, and
     // makes accounts in it with the real quorvell-accounts tool (its exit

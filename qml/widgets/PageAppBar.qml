@@ -1,0 +1,53 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quorvell
+
+// The white app bar of the playlist screens: a centred title and, at the
+// start, a back chevron in a small outlined box.
+ToolBar {
+    id: bar
+
+    required property string title
+
+    signal backTapped()
+
+    Material.background: ColorConstants.white
+    Material.elevation: 0
+
+    AbstractButton {
+        id: back
+        objectName: "backControl"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: 32
+        implicitHeight: 32
+        onClicked: bar.backTapped()
+
+        background: Rectangle {
+            radius: 6
+            color: back.pressed ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+            border.color: ColorConstants.black
+            border.width: 1
+        }
+        contentItem: Item {
+            AppIcon {
+                anchors.centerIn: parent
+                name: "arrow_back_ios_new"
+                size: 15
+                color: ColorConstants.black
+            }
+        }
+    }
+
+    Label {
+        objectName: "title"
+        anchors.centerIn: parent
+        text: bar.title
+        color: ColorConstants.black
+        font.pixelSize: 18
+        font.weight: Font.Medium
+    }
+}

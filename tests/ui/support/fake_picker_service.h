@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/picker_service.h"
+
+#include <QtQml/qqmlregistration.h>
+
+// A picker that answers at once with what the test set: nextFile (empty:
+// the user cancelled) or nextError.
+class FakePickerService : public PickerService
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by TestServices.useFakePicker().")
+
+    Q_PROPERTY(QUrl nextFile MEMBER m_nextFile NOTIFY changed)
+    Q_PROPERTY(QString nextError MEMBER m_nextError NOTIFY changed)
+    Q_PROPERTY(int calls READ calls NOTIFY changed)
+    Q_PROPERTY(Kind lastKind READ lastKind NOTIFY changed)
+
+public:
+    using PickerService::PickerService;
+
+    PickReply *pick(Kind kind, QObject *requester) override;
+
+    int calls() const { return m_calls; }
+    Kind lastKind() const { return m_lastKind; }
+
+signals:
+    void changed();
+
+private:
+    QUrl m_nextFile;
+    QString m_nextError;
+    int m_calls = 0;
+    Kind m_lastKind = Image;
+};
