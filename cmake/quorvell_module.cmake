@@ -52,6 +52,7 @@ qt_add_qml_module(quorvell
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/RoundedCorners.qml
         qml/widgets/TextController.qml
+        qml/view/CreatePlaylist.qml
         qml/view/DetailsPlaylist.qml
         qml/view/Home.qml
         qml/view/SelectedVideo.qml

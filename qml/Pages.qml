@@ -10,6 +10,7 @@ QtObject {
     readonly property string splashPage: String(Qt.resolvedUrl("view/SplashPage.qml"))
     readonly property string emailLogin: String(Qt.resolvedUrl("view/auth/EmailLogin.qml"))
     readonly property string bottomBarTab: String(Qt.resolvedUrl("view/BottomBarTab.qml"))
+    readonly property string createPlaylist: String(Qt.resolvedUrl("view/CreatePlaylist.qml"))
     readonly property string detailsPlaylist: String(Qt.resolvedUrl("view/DetailsPlaylist.qml"))
     readonly property string home: String(Qt.resolvedUrl("view/Home.qml"))
     readonly property string selectedVideo: String(Qt.resolvedUrl("view/SelectedVideo.qml"))

@@ -54,6 +54,16 @@ QList<TourStep> tourSteps()
          evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/DetailsPlaylist.qml', { title: 'Playlist' })"_qs),
          1500},
         {u"16-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
+        {u"17-create-playlist.png"_qs,
+         all({click(u"cancelAction"_qs),
+              evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/CreatePlaylist.qml', {})"_qs)}),
+         1200},
+        // A picture as the picker would hand it over (the tour cannot work the host's dialog).
+        {u"18-create-playlist-filled.png"_qs,
+         all({type(u"titleField"_qs, u"Evening news"_qs),
+              evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(
+                      QUrl::fromLocalFile(QStringLiteral(QUORVELL_SOURCE_DIR "/assets/main_logo.png")).toString()))}),
+         800},
     };
 }
 
