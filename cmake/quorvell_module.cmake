@@ -23,6 +23,7 @@ target_sources(quorvell PRIVATE
     src/platform/platform_services.cpp src/platform/platform_services.h
     src/platform/preferences_store.cpp src/platform/preferences_store.h
     src/provider/auth_controller.cpp src/provider/auth_controller.h
+    src/view/tab_selection.cpp src/view/tab_selection.h
 )
 
 set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/Pages.qml qml/Placeholders.qml)
@@ -46,7 +47,9 @@ qt_add_qml_module(quorvell
         qml/widgets/Form.qml
         qml/widgets/Marquee.qml
         qml/widgets/NoVideo.qml
+        qml/widgets/ExitDialog.qml
         qml/widgets/PageAppBar.qml
+        qml/widgets/QuestionDialog.qml
         qml/widgets/PickerDialog.qml
         qml/widgets/PlaylistRow.qml
         qml/widgets/ResponsiveSizer.qml
@@ -55,6 +58,7 @@ qt_add_qml_module(quorvell
         qml/view/CreatePlaylist.qml
         qml/view/DetailsPlaylist.qml
         qml/view/Home.qml
+        qml/view/Playlist.qml
         qml/view/SelectedVideo.qml
         qml/view/SplashPage.qml
         qml/view/auth/EmailLogin.qml
@@ -71,7 +75,8 @@ include(cmake/material_icons.cmake)
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
-    ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider)
+    ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider
+    ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
     Qt6::Multimedia OpenSSL::Crypto)

@@ -13,5 +13,6 @@ QtObject {
     readonly property string createPlaylist: String(Qt.resolvedUrl("view/CreatePlaylist.qml"))
     readonly property string detailsPlaylist: String(Qt.resolvedUrl("view/DetailsPlaylist.qml"))
     readonly property string home: String(Qt.resolvedUrl("view/Home.qml"))
+    readonly property string playlist: String(Qt.resolvedUrl("view/Playlist.qml"))
     readonly property string selectedVideo: String(Qt.resolvedUrl("view/SelectedVideo.qml"))
 }

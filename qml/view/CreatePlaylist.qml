@@ -34,7 +34,7 @@ NavigationPage {
 
     header: PageAppBar {
         title: "Create Playlist"
-        onBackTapped: (create.StackView.view as Navigator)?.back()
+        onBackTapped: create.findNavigator()?.popPage()
     }
 
     ColumnLayout {

@@ -31,7 +31,7 @@ NavigationPage {
             if (String(reply.file) === "")
                 return; // cancelled
             details.videoFile = reply.file;
-            (details.StackView.view as Navigator)?.pushPage(Pages.selectedVideo, { file: details.videoFile });
+            details.findNavigator()?.pushPage(Pages.selectedVideo, { file: details.videoFile });
         });
     }
 
@@ -39,7 +39,7 @@ NavigationPage {
 
     header: PageAppBar {
         title: details.title
-        onBackTapped: (details.StackView.view as Navigator)?.back()
+        onBackTapped: details.findNavigator()?.popPage()
     }
 
     Component {
@@ -81,6 +81,7 @@ NavigationPage {
                     anchors.rightMargin: 6
 
                     Rectangle {
+                        objectName: "cardBox"
                         anchors.fill: parent
                         radius: 8
                         color: ColorConstants.black

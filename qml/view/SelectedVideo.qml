@@ -49,7 +49,7 @@ NavigationPage {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             contentItem: AppIcon { name: "arrow_back"; color: ColorConstants.white }
-            onClicked: (preview.StackView.view as Navigator)?.back()
+            onClicked: preview.findNavigator()?.popPage()
         }
 
         // A label for now: sending is not settled yet.

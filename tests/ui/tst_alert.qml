@@ -51,7 +51,7 @@ TestCase {
         compare(yes.text, "Yes");
         compare(yes.font.weight, Font.DemiBold);
         compare(yes.color, data.color);
-        const cancel = textOf(alert, "cancelAction");
+        const cancel = textOf(alert, "dismissAction");
         compare(cancel.text, "Cancel");
         compare(cancel.font.weight, Font.Normal);
         compare(cancel.color, ColorConstants.black);
@@ -70,7 +70,7 @@ TestCase {
 
     function test_cancelOrATapOutsideCloses_data() {
         return [
-            { tag: "Cancel", close: alert => mouseClick(findChild(alert.contentItem, "cancelAction")) },
+            { tag: "Cancel", close: alert => mouseClick(findChild(alert.contentItem, "dismissAction")) },
             { tag: "tap outside", close: alert => mouseClick(testCase, 10, 10) },
             { tag: "back action", close: alert => keyClick(Qt.Key_Escape) },
         ];

@@ -64,11 +64,12 @@ TestCase {
         fuzzyCompare(grid.cellWidth / grid.cellHeight, 5 / 6, 0.001);
     }
 
+    // Until a picture arrives (and for good without a network) the black
+    // box, the overlay and the icon are what shows.
     function test_withoutPicturesTheCellsShowBlackBoxesOverlayAndIcon() {
         const details = openDetails().currentItem;
         for (const cell of cells(details)) {
-            const picture = findChild(cell, "picture");
-            tryVerify(() => picture.status === Image.Error || picture.status === Image.Ready, 10000);
+            compare(findChild(cell, "cardBox").color, ColorConstants.black);
             verify(findChild(cell, "overlay").visible);
             compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
             compare(findChild(cell, "playIcon").size, 35);
@@ -98,7 +99,7 @@ TestCase {
         mouseClick(findChild(alert, "confirmAction"));
         mouseClick(findChild(alert, "confirmAction"));
         compare(openAlerts().length, 1);
-        mouseClick(findChild(alert, "cancelAction"));
+        mouseClick(findChild(alert, "dismissAction"));
         tryVerify(() => openAlerts().length === 0);
         compare(navigator.depth, 1);
         compare(cells(navigator.currentItem).length, 5);

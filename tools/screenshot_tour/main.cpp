@@ -55,7 +55,7 @@ QList<TourStep> tourSteps()
          1500},
         {u"16-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
         {u"17-create-playlist.png"_qs,
-         all({click(u"cancelAction"_qs),
+         all({click(u"dismissAction"_qs),
               evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/CreatePlaylist.qml', {})"_qs)}),
          1200},
         // A picture as the picker would hand it over (the tour cannot work the host's dialog).

@@ -38,7 +38,7 @@ NavigationPage {
         const answered = function () {
             login.signingIn = false;
             if (reply.outcome === SignInReply.Accepted)
-                (login.StackView.view as Navigator)?.pushPage(Pages.home, {});
+                login.findNavigator()?.pushPage(Pages.home, {});
             else if (reply.outcome === SignInReply.Refused)
                 login.signInProblem = "Incorrect username/email or password";
             else
