@@ -1,15 +1,20 @@
-// Starts the real app with a throw-away user's files and walks it
-// through its screens, saving one PNG per screen into the folder given as
-// the only argument. Run it under a display server (scripts/screenshots
-// uses Xvfb).
+// Starts the real app as a signed-in administrator (a throw-away user's
+// files, an account made for the tour and its session token stored) and
+// walks it through every screen, saving one PNG per stop into the folder
+// given as the only argument. It ends by leaving the app through the exit
+// question. Run it under a display server (scripts/screenshots uses Xvfb).
 
 #include "app/application_settings.h"
+#include "platform/account_store.h"
 #include "platform/host_services.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/platform_services.h"
 #include "screenshot_tour.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -21,50 +26,81 @@ Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
 
 namespace {
 
+const QString tourUser = QStringLiteral("admin");
+const QString tourPassword = QStringLiteral("tour password");
+
+QString fileUrl(const char *relativePath)
+{
+    return QUrl::fromLocalFile(QStringLiteral(QUORVELL_SOURCE_DIR "/") + QLatin1StringView(relativePath)).toString();
+}
+
+QString push(const QString &page, const QString &properties = u"{}"_qs)
+{
+    return u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/%1.qml', %2)"_qs.arg(page, properties);
+}
+
 QList<TourStep> tourSteps()
 {
     using namespace Tour;
     return {
         {u"01-splash-1280x800.png"_qs, {}, 400},
         {u"02-splash-480x800.png"_qs, resize(480, 800), 400},
-        // The splash replaces the whole stack after two seconds.
-        {u"03-login.png"_qs, resize(1280, 800), 2000},
-        {u"04-login-messages.png"_qs, click(u"loginButton"_qs), 400},
-        {u"05-login-password-shown.png"_qs,
-         all({type(u"emailField"_qs, u"admin"_qs), type(u"passwordField"_qs, u"secret"_qs),
+        // After two seconds and the session check, the shell replaces the splash.
+        {u"03-shell-home.png"_qs, resize(1280, 800), 2600},
+        {u"04-dashboard-600x800.png"_qs, resize(600, 800), 1200},
+        {u"05-dashboard-animation.png"_qs, resize(1280, 800), 700},
+        {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), 1200},
+        {u"07-remove-playlist-question.png"_qs, longPress(u"playlistRow"_qs), 1800},
+        {u"08-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
+        {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), 1200},
+        // A picture as the picker would hand it over (the tour cannot work the host's dialog).
+        {u"10-create-playlist-filled.png"_qs,
+         all({type(u"titleField"_qs, u"Evening news"_qs),
+              evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/main_logo.png")))}),
+         800},
+        {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), 800},
+        {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), 1500},
+        {u"13-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
+        {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
+        {u"15-preview-loading.png"_qs,
+         evaluate(push(u"SelectedVideo"_qs,
+                       u"{ file: '%1' }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm")))),
+         40},
+        {u"16-preview-playing.png"_qs, {}, 1200},
+        {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+        {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+        {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), 800},
+        {u"20-login-messages.png"_qs, click(u"loginButton"_qs), 400},
+        {u"21-login-password-shown.png"_qs,
+         all({type(u"emailField"_qs, tourUser), type(u"passwordField"_qs, u"secret"_qs),
               click(u"visibilityToggle"_qs)}),
          400},
-        // The embedded provider takes a moment to refuse an unknown user.
-        {u"06-login-pending.png"_qs, click(u"loginButton"_qs), 30},
-        {u"07-login-refused.png"_qs, {}, 1500},
-        {u"08-dashboard-1280x800.png"_qs,
-         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/Home.qml', {})"_qs), 2500},
-        {u"09-dashboard-600x800.png"_qs, resize(600, 800), 1200},
-        {u"10-dashboard-animation.png"_qs, resize(1280, 800), 700},
-        {u"11-preview-loading.png"_qs,
-         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/SelectedVideo.qml', { file: '%1' })"_qs
-                          .arg(QUrl::fromLocalFile(QStringLiteral(QUORVELL_SOURCE_DIR
-                                                                  "/tests/fixtures/media/clip-320x180.webm"))
-                                       .toString())),
-         40},
-        {u"12-preview-playing.png"_qs, {}, 1200},
-        {u"13-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-        {u"14-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-        {u"15-playlist-details.png"_qs,
-         evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/DetailsPlaylist.qml', { title: 'Playlist' })"_qs),
-         1500},
-        {u"16-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
-        {u"17-create-playlist.png"_qs,
-         all({click(u"dismissAction"_qs),
-              evaluate(u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/CreatePlaylist.qml', {})"_qs)}),
-         1200},
-        // A picture as the picker would hand it over (the tour cannot work the host's dialog).
-        {u"18-create-playlist-filled.png"_qs,
-         all({type(u"titleField"_qs, u"Evening news"_qs),
-              evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(
-                      QUrl::fromLocalFile(QStringLiteral(QUORVELL_SOURCE_DIR "/assets/main_logo.png")).toString()))}),
-         800},
+        // The embedded provider takes a moment to answer.
+        {u"22-login-pending.png"_qs, click(u"loginButton"_qs), 30},
+        {u"23-login-refused.png"_qs, {}, 1500},
+        // Back on the first shell: Playlist was its last tab, so the first
+        // back action returns to Home and the second asks.
+        {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), 1000},
+        {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), 600},
+        {u"26-exit-question.png"_qs, key(Qt::Key_Escape), 800},
+        // "Yes" ends the app before this picture can be taken: the tour checks that it quit.
+        {u"27-leaving.png"_qs, click(u"confirmAction"_qs), 300},
     };
+}
+
+// An account for the tour and a session for it, stored as the app expects.
+bool provisionSession(const QString &preferencesFile)
+{
+    AccountStore accounts(AccountStore::defaultFilePath());
+    accounts.add(tourUser, tourPassword); // may exist from an earlier tour
+    const AccountStore::Answer session = accounts.signIn(tourUser, tourPassword, QDateTime::currentDateTimeUtc());
+    if (session.outcome != SignInReply::Accepted) {
+        qCritical("Cannot sign the tour's account in: %s", qUtf8Printable(session.reason));
+        return false;
+    }
+    QFile file(preferencesFile);
+    const QJsonObject preferences{{JsonFilePreferencesStore::keyPrefix + u"token"_qs, session.token}};
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(preferences).toJson()) > 0;
 }
 
 } // namespace
@@ -86,18 +122,20 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The host's services, with the folders of a throw-away user and an
-    // empty preferences file of the tour's own.
+    // The host's services, with the folders of a throw-away user.
     QStandardPaths::setTestModeEnabled(true);
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
     QTemporaryDir data;
-    services.registerPreferences(
-            std::make_unique<JsonFilePreferencesStore>(data.filePath(u"preferences.json"_qs)));
+    const QString preferencesFile = data.filePath(u"preferences.json"_qs);
+    if (!provisionSession(preferencesFile))
+        return 1;
+    services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(preferencesFile));
 
     QQmlApplicationEngine engine;
     ApplicationSettings::prepareEngine(engine);
     std::unique_ptr<ScreenshotTour> tour;
+    bool tourDone = false;
     QObject::connect(services.preferences(), &PreferencesStore::loadedChanged, &engine, [&] {
         engine.load(ApplicationSettings::rootViewUrl());
         auto *window = engine.rootObjects().isEmpty()
@@ -108,10 +146,19 @@ int main(int argc, char *argv[])
             return;
         }
         tour = std::make_unique<ScreenshotTour>(engine, *window, tourSteps(), outDir);
-        QObject::connect(tour.get(), &ScreenshotTour::finished, &app,
-                         [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); });
+        QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&tourDone](bool ok) {
+            tourDone = true;
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
         tour->start();
     }, Qt::SingleShotConnection);
     services.preferences()->open();
-    return app.exec();
+    const int result = app.exec();
+    if (!tourDone) {
+        // The last stop answers "Yes" to the exit question: the app quits.
+        qInfo("The app quit after the exit question was answered.");
+        return 0;
+    }
+    qCritical("The tour ended but the app did not quit after the exit question.");
+    return result == 0 ? 1 : result;
 }

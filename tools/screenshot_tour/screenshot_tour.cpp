@@ -12,7 +12,10 @@ namespace Tour {
 
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
 {
+    // From the window's root: pages and the overlay that holds dialogs.
     QList<QQuickItem *> pending{window.contentItem()};
+    if (QQuickItem *root = window.contentItem()->parentItem())
+        pending.prepend(root);
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
         if (item->objectName() == objectName && item->isVisible())
@@ -58,6 +61,11 @@ TourAction type(const QString &objectName, const QString &text)
         for (const QChar c : text)
             QTest::keyClick(&window, c.toLatin1());
     };
+}
+
+TourAction key(Qt::Key key)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) { QTest::keyClick(&window, key); };
 }
 
 TourAction evaluate(const QString &script)

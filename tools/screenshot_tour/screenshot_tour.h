@@ -31,6 +31,7 @@ TourAction click(const QString &objectName);
 // Presses, and releases a second later (the step must settle longer).
 TourAction longPress(const QString &objectName);
 TourAction type(const QString &objectName, const QString &text);
+TourAction key(Qt::Key key);
 // Evaluates JavaScript with the root window as scope (its ids, such as
 // navigator, are in reach).
 TourAction evaluate(const QString &script);
