@@ -1,24 +1,11 @@
 #include "platform/picker_service.h"
 
-#include <QJSEngine>
-
-PickReply::PickReply(QObject *parent) : QObject(parent)
-{
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-}
-
 void PickReply::finish(const QUrl &file, const QString &error)
 {
-    if (m_finishing)
-        return;
-    m_finishing = true;
-    QMetaObject::invokeMethod(this, [this, file, error] {
-        m_finished = true;
+    finishLater([this, file, error] {
         m_file = file;
         m_error = error;
-        emit finished();
-        deleteLater();
-    }, Qt::QueuedConnection);
+    });
 }
 
 QStringList PickerService::nameFilters(Kind kind)

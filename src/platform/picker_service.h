@@ -1,39 +1,32 @@
 #pragma once
 
+#include "platform/service_reply.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-// The answer to one pick. It finishes exactly once, never before the call
-// that made it has returned, with the chosen local file, with no file when
-// the user cancelled, or with an error; finished() is then emitted and the
-// reply deletes itself soon after.
-class PickReply : public QObject
+// The answer to one pick (see ServiceReply): the chosen local file, no file
+// when the user cancelled, or an error.
+class PickReply : public ServiceReply
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Replies come from the picker service.")
 
-    Q_PROPERTY(bool isFinished READ isFinished NOTIFY finished)
     Q_PROPERTY(QUrl file READ file NOTIFY finished)
     Q_PROPERTY(QString error READ error NOTIFY finished)
 
 public:
-    explicit PickReply(QObject *parent = nullptr);
+    using ServiceReply::ServiceReply;
 
-    bool isFinished() const { return m_finished; }
     // Empty when the user cancelled or on an error.
     QUrl file() const { return m_file; }
     QString error() const { return m_error; }
 
     Q_INVOKABLE void finish(const QUrl &file, const QString &error = {});
 
-signals:
-    void finished();
-
 private:
-    bool m_finishing = false;
-    bool m_finished = false;
     QUrl m_file;
     QString m_error;
 };

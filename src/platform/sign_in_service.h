@@ -1,19 +1,17 @@
 #pragma once
 
+#include "platform/service_reply.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The answer to one sign-in or session check. It is made unfinished and
-// finishes exactly once, never before the call that made it has returned;
-// finished() is then emitted and the reply deletes itself soon after, so
-// receivers read it in their slot and keep no pointer.
-class SignInReply : public QObject
+// The answer to one sign-in or session check (see ServiceReply).
+class SignInReply : public ServiceReply
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Replies come from the sign-in service.")
 
-    Q_PROPERTY(bool isFinished READ isFinished NOTIFY finished)
     Q_PROPERTY(Outcome outcome READ outcome NOTIFY finished)
     Q_PROPERTY(QString reason READ reason NOTIFY finished)
 
@@ -26,9 +24,8 @@ public:
     };
     Q_ENUM(Outcome)
 
-    explicit SignInReply(QObject *parent = nullptr);
+    using ServiceReply::ServiceReply;
 
-    bool isFinished() const { return m_outcome != Pending; }
     Outcome outcome() const { return m_outcome; }
 
     // A text for people: never holds a password or a token.
@@ -41,12 +38,8 @@ public:
     // are ignored.
     void finish(Outcome outcome, const QString &reason = {}, const QString &token = {});
 
-signals:
-    void finished();
-
 private:
     Outcome m_outcome = Pending;
-    bool m_finishing = false;
     QString m_reason;
     QString m_token;
 };
