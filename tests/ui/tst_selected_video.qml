@@ -55,8 +55,12 @@ TestCase {
                "as large as the body allows");
     }
 
+    MediaDevices { id: devices }
+
     function test_clipWithSoundPlays() {
         const preview = openPreview("clip-with-sound-240x320.webm").currentItem;
+        // With a sound device the sound goes to it; without one, nowhere.
+        compare(preview.player.audioOutput !== null, devices.audioOutputs.length > 0);
         tryCompare(preview, "isLoading", false, 10000);
         tryCompare(preview.player, "playbackState", MediaPlayer.PlayingState, 5000);
         tryVerify(() => preview.player.position > 0, 5000);
