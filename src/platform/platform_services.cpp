@@ -3,17 +3,6 @@
 #include <QCoreApplication>
 #include <QJSEngine>
 
-namespace {
-
-// The registry owns its services; QML must never collect one it was handed.
-void keepOwnership(QObject *service)
-{
-    if (service)
-        QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
-}
-
-} // namespace
-
 PlatformServices &PlatformServices::instance()
 {
     static PlatformServices services;
@@ -36,37 +25,27 @@ PlatformServices *PlatformServices::create(QQmlEngine *, QJSEngine *)
 
 void PlatformServices::registerPreferences(std::unique_ptr<PreferencesStore> store)
 {
-    m_preferences = std::move(store);
-    keepOwnership(m_preferences.get());
-    emit servicesChanged();
+    fill(m_preferences, std::move(store));
 }
 
 void PlatformServices::registerFonts(std::unique_ptr<WebFontLoader> loader)
 {
-    m_fonts = std::move(loader);
-    keepOwnership(m_fonts.get());
-    emit servicesChanged();
+    fill(m_fonts, std::move(loader));
 }
 
 void PlatformServices::registerSignIn(std::unique_ptr<SignInService> service)
 {
-    m_signIn = std::move(service);
-    keepOwnership(m_signIn.get());
-    emit servicesChanged();
+    fill(m_signIn, std::move(service));
 }
 
 void PlatformServices::registerSystemUi(std::unique_ptr<SystemUiService> service)
 {
-    m_systemUi = std::move(service);
-    keepOwnership(m_systemUi.get());
-    emit servicesChanged();
+    fill(m_systemUi, std::move(service));
 }
 
 void PlatformServices::registerPicker(std::unique_ptr<PickerService> service)
 {
-    m_picker = std::move(service);
-    keepOwnership(m_picker.get());
-    emit servicesChanged();
+    fill(m_picker, std::move(service));
 }
 
 void PlatformServices::clear()

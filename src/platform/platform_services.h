@@ -6,6 +6,7 @@
 #include "platform/system_ui_service.h"
 #include "platform/web_font_loader.h"
 
+#include <QJSEngine>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -56,6 +57,17 @@ signals:
 
 private:
     PlatformServices() = default;
+
+    // Puts service into slot, replacing (and destroying) what it held. The
+    // registry owns its services; QML must never collect one it was handed.
+    template<typename Service>
+    void fill(std::unique_ptr<Service> &slot, std::unique_ptr<Service> service)
+    {
+        slot = std::move(service);
+        if (slot)
+            QJSEngine::setObjectOwnership(slot.get(), QJSEngine::CppOwnership);
+        emit servicesChanged();
+    }
 
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<WebFontLoader> m_fonts;
