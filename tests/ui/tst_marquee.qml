@@ -39,7 +39,9 @@ TestCase {
             compare(p.x, 0);
         // It reaches the end, and rests there for the second pause.
         const atEnd = positions.filter(p => Math.abs(p.x + marquee.overflow) < 0.5);
-        verify(atEnd.length >= 15, "rests at the end for about two seconds");
+        verify(atEnd.length >= 2);
+        const rest = atEnd[atEnd.length - 1].t - atEnd[0].t;
+        verify(rest >= 1500 && rest <= 2300, "rests at the end for about two seconds: " + rest);
         const firstAtEnd = atEnd[0].t;
         verify(firstAtEnd > 6500 && firstAtEnd < 7600, firstAtEnd);
         // Eases in: the first half of the scroll covers less than half the way.

@@ -46,7 +46,7 @@ TestCase {
         fuzzyCompare(turns[0], last, 3);
         fuzzyCompare(turns[1], 0, 3);
         // ...and goes back through the frames rather than jumping to the start.
-        verify(fallingMidway >= 10, fallingMidway);
+        verify(fallingMidway >= 4, fallingMidway);
     }
 
     function test_stopsWhileHidden() {

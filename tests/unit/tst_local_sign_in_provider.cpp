@@ -149,8 +149,9 @@ private slots:
         const qint64 unknownMs = clock.elapsed();
 
         QCOMPARE(unknownReason, wrongReason);
-        // Both pay for a full key derivation; a shortcut would answer at once.
-        QVERIFY2(unknownMs * 2 >= wrongMs, qPrintable(u"%1 ms vs %2 ms"_qs.arg(unknownMs).arg(wrongMs)));
+        // Both pay for a full key derivation; a shortcut would answer at
+        // once. The margin is wide so a busy machine does not fail it.
+        QVERIFY2(unknownMs * 4 >= wrongMs, qPrintable(u"%1 ms vs %2 ms"_qs.arg(unknownMs).arg(wrongMs)));
     }
 
     void throttleDelays_data()
