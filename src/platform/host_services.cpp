@@ -4,6 +4,7 @@
 #include "platform/file_dialog_picker.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/local_sign_in_provider.h"
+#include "platform/oidc_sign_in_provider.h"
 #include "platform/logging.h"
 #include "platform/platform_services.h"
 #include "platform/sign_in_settings.h"
@@ -43,6 +44,11 @@ void registerSignIn(PlatformServices &services)
     const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
     if (settings.provider == SignInSettings::Provider::None) {
         qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(settings.problem));
+        return;
+    }
+    if (settings.provider == SignInSettings::Provider::OpenIdConnect) {
+        services.registerSignIn(std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId,
+                                                                     settings.clientSecret));
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();

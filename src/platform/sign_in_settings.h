@@ -1,17 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // Which sign-in provider the app uses, from sign-in.json in the per-user
 // configuration folder. Without the file the embedded local provider is
-// used. The file is the only setting the app reads.
+// used. The file is the only setting the app reads. For OpenID Connect:
+//   {"provider": "oidc", "issuer": "https://…", "clientId": "…",
+//    "clientSecret": "…" (optional)}
 struct SignInSettings
 {
-    enum class Provider { Local, None };
+    enum class Provider { Local, OpenIdConnect, None };
 
     Provider provider = Provider::Local;
     QString problem; // why no provider could be chosen
+    QUrl issuer;
+    QString clientId;
+    QString clientSecret;
 
     static QString defaultFilePath();
     static SignInSettings read(const QString &filePath);
+
+    // HTTPS, or plain HTTP to this machine's loopback interface only.
+    static bool isAllowedAddress(const QUrl &url);
 };

@@ -192,4 +192,20 @@ TestCase {
         pressLogin(login);
         tryVerify(() => navigator.currentItem instanceof Home, 10000);
     }
+
+    function test_endToEndWithAnOpenIdConnectProvider() {
+        verify(TestServices.useOidcSignIn(), "the OpenID Connect test server starts");
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        tryCompare(navigator, "busy", false);
+        const login = navigator.currentItem;
+
+        typeInto(login, "emailField", "admin");
+        typeInto(login, "passwordField", "wrong horse");
+        pressLogin(login);
+        tryCompare(findChild(login, "signInProblem"), "text", "Incorrect username/email or password", 10000);
+
+        typeInto(login, "passwordField", "correct horse");
+        pressLogin(login);
+        tryVerify(() => navigator.currentItem instanceof Home, 10000);
+    }
 }

@@ -115,4 +115,14 @@ TestCase {
         testCase.width = 800;
         testCase.height = 600;
     }
+
+    function test_acceptedOpenIdConnectSessionOpensTheShell() {
+        verify(TestServices.useOidcSignIn(), "the OpenID Connect test server starts");
+        const token = TestServices.sessionTokenFor("admin", "correct horse");
+        verify(token !== "");
+        verify(TestServices.usePreferencesFile(JSON.stringify({ "qvadmin.token": token })));
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        tryVerify(() => navigator.currentItem instanceof BottomBarTab, 15000);
+        compare(navigator.depth, 1);
+    }
 }

@@ -2,11 +2,13 @@
 
 #include "platform/json_file_preferences_store.h"
 #include "platform/local_sign_in_provider.h"
+#include "platform/oidc_sign_in_provider.h"
 #include "platform/platform_services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QJSEngine>
 #include <QTest>
 
@@ -79,4 +81,36 @@ int TestServices::addAccountWithTool(const QString &user, const QString &passwor
     if (!tool.waitForFinished(30000))
         return -1;
     return tool.exitCode();
+}
+
+bool TestServices::useOidcSignIn()
+{
+    if (!m_oidcServer) {
+        m_oidcServer = std::make_unique<QProcess>();
+        m_oidcServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_oidcServer->start(QStringLiteral("node"), {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/oidc/mock_oidc_server.mjs")});
+        if (!m_oidcServer->waitForStarted(10000)
+            || !QTest::qWaitFor([this] { return m_oidcServer->canReadLine(); }, 20000))
+            return false;
+        const QByteArray line = m_oidcServer->readLine().trimmed();
+        if (!line.startsWith("ISSUER "))
+            return false;
+        m_oidcIssuer = QUrl(QString::fromUtf8(line.mid(7)));
+        connect(qApp, &QCoreApplication::aboutToQuit, m_oidcServer.get(), &QProcess::terminate);
+    }
+    PlatformServices::instance().registerSignIn(
+            std::make_unique<OidcSignInProvider>(m_oidcIssuer, QStringLiteral("quorvell-admin"), QString()));
+    return true;
+}
+
+QString TestServices::sessionTokenFor(const QString &user, const QString &password)
+{
+    SignInService *service = PlatformServices::instance().signIn();
+    if (!service)
+        return {};
+    SignInReply *reply = service->signIn(user, password);
+    QString token;
+    connect(reply, &SignInReply::finished, this, [&token, reply] { token = reply->token(); });
+    QSignalSpy(reply, &SignInReply::finished).wait(20000);
+    return token;
 }

@@ -4,6 +4,10 @@
 #include "fake_sign_in_service.h"
 
 #include <QObject>
+#include <QProcess>
+#include <QUrl>
+
+#include <memory>
 #include <QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,6 +35,14 @@ public:
     Q_INVOKABLE void removeSignIn();
     Q_INVOKABLE FakePickerService *useFakePicker();
 
+    // Starts the OpenID Connect test server (tests/oidc, password "correct
+    // horse") once and registers the real OpenID Connect provider for it.
+    // Returns false when the server could not be started.
+    Q_INVOKABLE bool useOidcSignIn();
+    // Signs in through the registered service and returns the session token
+    // (empty when not accepted), as something outside the app would store it.
+    Q_INVOKABLE QString sessionTokenFor(const QString &user, const QString &password);
+
     // Registers the real embedded provider over a fresh accounts file, and
     // makes accounts in it with the real quorvell-accounts tool (its exit
     // code is returned).
@@ -43,6 +55,8 @@ private:
     QString dataHome() const;
 
     QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_oidcServer;
+    QUrl m_oidcIssuer;
     int m_files = 0;
     int m_dataHomes = 0;
 };
