@@ -103,22 +103,31 @@ private slots:
         QCOMPARE(answerOf(provider.checkSession(QString())).outcome, SignInReply::Refused);
     }
 
-    void wrongPasswordIsRefused_data()
+    void notAccepted_data()
     {
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("wrong") << u"wrong horse"_qs;
-        QTest::newRow("empty") << QString();
-        QTest::newRow("form characters") << u"correct horse&password=correct horse"_qs;
-        QTest::newRow("plus for a space") << u"correct+horse"_qs;
+        QTest::addColumn<SignInReply::Outcome>("outcome");
+
+        QTest::newRow("wrong password") << u"admin"_qs << u"wrong horse"_qs << SignInReply::Refused;
+        QTest::newRow("empty password") << u"admin"_qs << QString() << SignInReply::Refused;
+        QTest::newRow("form characters")
+                << u"admin"_qs << u"correct horse&password=correct horse"_qs << SignInReply::Refused;
+        QTest::newRow("plus for a space") << u"admin"_qs << u"correct+horse"_qs << SignInReply::Refused;
+        QTest::newRow("bare 401") << u"bare-401"_qs << password << SignInReply::Refused;
+        QTest::newRow("server error") << u"server-error"_qs << password << SignInReply::Unreachable;
     }
 
-    void wrongPasswordIsRefused()
+    void notAccepted()
     {
+        QFETCH(QString, user);
         QFETCH(QString, secret);
+        QFETCH(SignInReply::Outcome, outcome);
         OidcSignInProvider provider(m_issuer, u"quorvell-admin"_qs, {});
-        const Answer answer = answerOf(provider.signIn(u"admin"_qs, secret));
-        QCOMPARE(answer.outcome, SignInReply::Refused);
-        QVERIFY(!answer.reason.contains(secret) || secret.isEmpty());
+        const Answer answer = answerOf(provider.signIn(user, secret));
+        QCOMPARE(answer.outcome, outcome);
+        QVERIFY(!answer.reason.isEmpty());
+        QVERIFY(secret.isEmpty() || !answer.reason.contains(secret));
     }
 
     void serverDownIsUnreachable()
