@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "platform/local_sign_in_provider.h"
 
 #include <QCryptographicHash>
@@ -10,16 +11,6 @@
 namespace {
 
 const QString password = u"correct horse battery staple"_qs;
-
-// Everything logged while a test runs, to look for secrets in it.
-QStringList capturedLog;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    capturedLog.append(message);
-    previousHandler(type, context, message);
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -34,6 +25,7 @@ class TestLocalSignInProvider : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<LogCapture> m_log;
     QTemporaryDir m_dir;
     int m_files = 0;
     QString m_accountsFile;
@@ -71,15 +63,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        previousHandler = qInstallMessageHandler(captureMessage);
+        m_log = std::make_unique<LogCapture>();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(previousHandler);
         // Neither a password nor a token ever reaches the log or the file.
         QVERIFY(!m_issuedTokens.isEmpty());
-        const QString log = capturedLog.join(u'\n');
+        const QString log = m_log->text();
+        m_log.reset();
         QVERIFY(!log.contains(password));
         for (const QString &token : std::as_const(m_issuedTokens)) {
             QVERIFY(!log.contains(token));
@@ -187,9 +179,9 @@ private slots:
         QCOMPARE(answerOf(held, 5000), SignInReply::Accepted);
 
         // Another user name was never held back, and the success reset the count.
-        const qsizetype before = capturedLog.size();
+        const qsizetype before = m_log->messages().size();
         QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
-        QVERIFY(!capturedLog.mid(before).join(u'\n').contains(u"Holding back"_qs));
+        QVERIFY(!m_log->messages().mid(before).join(u'\n').contains(u"Holding back"_qs));
     }
 
     void sessionEndsWhenItExpiresOrItsAccountGoes()

@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "platform/oidc_sign_in_provider.h"
 #include "platform/sign_in_settings.h"
 
@@ -13,15 +14,6 @@
 namespace {
 
 const QString password = u"correct horse"_qs;
-
-QStringList capturedLog;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    capturedLog.append(message);
-    previousHandler(type, context, message);
-}
 
 struct Answer
 {
@@ -49,6 +41,7 @@ class TestOidcSignInProvider : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<LogCapture> m_log;
     QTemporaryDir m_dir;
     QProcess m_server;
     QUrl m_issuer;
@@ -59,7 +52,7 @@ private:
 private slots:
     void initTestCase()
     {
-        previousHandler = qInstallMessageHandler(captureMessage);
+        m_log = std::make_unique<LogCapture>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"REVOKED_TOKENS_FILE"_qs, revokedFile());
         m_server.setProcessEnvironment(env);
@@ -76,8 +69,8 @@ private slots:
     {
         m_server.terminate();
         m_server.waitForFinished(5000);
-        qInstallMessageHandler(previousHandler);
-        const QString log = capturedLog.join(u'\n');
+        const QString log = m_log->text();
+        m_log.reset();
         QVERIFY(!log.contains(password));
         QVERIFY(!log.contains(u"the-client-secret"_qs));
         QVERIFY(!m_tokens.isEmpty());
