@@ -54,6 +54,7 @@ NavigationPage {
             navigator.replaceAll(Pages.emailLogin, {});
             return;
         }
+        // Replies always answer later, so connecting now is in time.
         const reply = service.checkSession(token);
         const decide = function () {
             sessionTimer.stop();
@@ -61,10 +62,6 @@ NavigationPage {
                 console.warn("The stored session could not be checked:", reply.reason);
             navigator.replaceAll(reply.outcome === SignInReply.Accepted ? Pages.bottomBarTab : Pages.emailLogin, {});
         };
-        if (reply.isFinished) {
-            decide();
-            return;
-        }
         reply.finished.connect(splash, decide);
         sessionTimer.start();
     }

@@ -85,11 +85,9 @@ AccountStore::Result AccountStore::setPassword(const QString &user, const QStrin
     if (password.isEmpty())
         return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
     Content content;
-    if (Result result = read(&content); !result.ok())
+    qsizetype index = -1;
+    if (Result result = readWithAccount(user, &content, &index); !result.ok())
         return result;
-    const qsizetype index = indexOf(content, user);
-    if (index < 0)
-        return {Status::NoSuchAccount, QStringLiteral("There is no account named \"%1\".").arg(user)};
     content.accounts[index] = makeAccount(content.accounts.at(index).user, password);
     return write(content);
 }
@@ -97,11 +95,9 @@ AccountStore::Result AccountStore::setPassword(const QString &user, const QStrin
 AccountStore::Result AccountStore::remove(const QString &user)
 {
     Content content;
-    if (Result result = read(&content); !result.ok())
+    qsizetype index = -1;
+    if (Result result = readWithAccount(user, &content, &index); !result.ok())
         return result;
-    const qsizetype index = indexOf(content, user);
-    if (index < 0)
-        return {Status::NoSuchAccount, QStringLiteral("There is no account named \"%1\".").arg(user)};
     content.accounts.removeAt(index);
     const QString key = keyOf(user);
     content.sessions.removeIf([&key](const Session &session) { return session.userKey == key; });
@@ -162,6 +158,16 @@ AccountStore::Answer AccountStore::checkSession(const QString &token, const QDat
         return {SignInReply::Accepted, {}, {}};
     }
     return {SignInReply::Refused, QStringLiteral("Unknown session."), {}};
+}
+
+AccountStore::Result AccountStore::readWithAccount(const QString &user, Content *content, qsizetype *index) const
+{
+    if (Result result = read(content); !result.ok())
+        return result;
+    *index = indexOf(*content, user);
+    if (*index < 0)
+        return {Status::NoSuchAccount, QStringLiteral("There is no account named \"%1\".").arg(user)};
+    return {};
 }
 
 AccountStore::Result AccountStore::read(Content *content) const

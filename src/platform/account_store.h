@@ -82,6 +82,8 @@ private:
     static Account makeAccount(const QString &user, const QString &password);
 
     Result read(Content *content) const;
+    // Reads the file and finds user's account in it, or says there is none.
+    Result readWithAccount(const QString &user, Content *content, qsizetype *index) const;
     Result write(const Content &content) const;
 
     QString m_filePath;

@@ -44,10 +44,8 @@ NavigationPage {
             else
                 login.signInProblem = "Cannot reach the sign-in service: " + reply.reason;
         };
-        if (reply.isFinished)
-            answered();
-        else
-            reply.finished.connect(login, answered);
+        // Replies always answer later, so connecting now is in time.
+        reply.finished.connect(login, answered);
     }
 
     ColumnLayout {
