@@ -5,6 +5,7 @@ qt_add_library(quorvell STATIC)
 
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
+    src/app/frame_probe.cpp src/app/frame_probe.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
@@ -25,6 +26,7 @@ target_sources(quorvell PRIVATE
     src/platform/platform_services.cpp src/platform/platform_services.h
     src/platform/preferences_store.cpp src/platform/preferences_store.h
     src/provider/auth_controller.cpp src/provider/auth_controller.h
+    src/view/animation_clock.cpp src/view/animation_clock.h
     src/view/tab_selection.cpp src/view/tab_selection.h
 )
 
@@ -77,7 +79,7 @@ include(cmake/material_icons.cmake)
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
-    ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider
+    ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Quorvell
 
 // The app's one navigation stack. Screens are pushed and popped; the splash
 // replaces the whole stack. The back action asks the top page first and,
@@ -16,6 +17,7 @@ StackView {
 
     // page: an address from Pages (or a Component that outlives the page).
     function pushPage(page: var, properties: var): void {
+        FrameProbe.mark(String(page));
         navigator.push(page, properties ?? {});
     }
 
@@ -26,6 +28,7 @@ StackView {
 
     // Makes page the only screen on the stack, with the push transition.
     function replaceAll(page: var, properties: var): void {
+        FrameProbe.mark(String(page));
         navigator.replace(null, page, properties ?? {}, StackView.PushTransition);
     }
 

@@ -1,9 +1,11 @@
 #include "app/application_settings.h"
+#include "app/frame_probe.h"
 #include "platform/host_services.h"
 #include "platform/platform_services.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
@@ -21,8 +23,11 @@ int main(int argc, char *argv[])
     ApplicationSettings::prepareEngine(engine);
     const auto showRoot = [&engine] {
         engine.load(ApplicationSettings::rootViewUrl());
-        if (engine.rootObjects().isEmpty())
+        if (engine.rootObjects().isEmpty()) {
             QCoreApplication::exit(EXIT_FAILURE);
+            return;
+        }
+        FrameProbe::instance().attachIfLogging(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
     };
 
     // Nothing is shown before the stored preferences are in memory.

@@ -13,13 +13,39 @@ Item {
     required property real screenHeight
     readonly property alias animation: animation
     readonly property alias box: box
-    readonly property bool playingForward: forwards.running
+    readonly property bool playing: animation.status === LottieAnimation.Ready && noVideo.visible
+    readonly property bool playingForward: playing && runElapsed % (2 * animation.runDuration) < animation.runDuration
 
-    // The frame shown, moved by the runs below. The player's own restart
-    // after a finished run is unreliable, so the frames are driven from here.
+    // The player's own restart after a finished run is unreliable, so the
+    // frames are driven from here, on the shared AnimationClock (one redraw
+    // per tick for every animation on screen).
+    property real runStart: 0
+    readonly property real runElapsed: playing ? AnimationClock.time - runStart : 0
+    // The frame shown; it stays where it was while the animation is hidden.
     property real playhead: 0
 
+    function frameAt(elapsed: real): real {
+        const run = animation.runDuration;
+        if (run <= 0)
+            return animation.startFrame;
+        const t = elapsed % (2 * run);
+        const span = animation.endFrame - animation.startFrame;
+        return t < run ? animation.startFrame + span * t / run : animation.endFrame - span * (t - run) / run;
+    }
+
+    function followClock(): void {
+        if (noVideo.playing) {
+            AnimationClock.subscribe(noVideo);
+            noVideo.runStart = AnimationClock.time;
+        } else {
+            AnimationClock.unsubscribe(noVideo);
+        }
+    }
+
     implicitHeight: 0.6 * screenHeight
+    onPlayingChanged: followClock()
+    Component.onCompleted: followClock()
+    onRunElapsedChanged: if (playing) playhead = frameAt(runElapsed)
     onPlayheadChanged: {
         const frame = Math.round(playhead);
         if (frame !== animation.shownFrame) {
@@ -50,27 +76,6 @@ Item {
             smooth: true
             source: Assets.noVideoAnimation
             autoPlay: false
-        }
-    }
-
-    SequentialAnimation {
-        running: animation.status === LottieAnimation.Ready && noVideo.visible
-        loops: Animation.Infinite
-
-        NumberAnimation {
-            id: forwards
-            target: noVideo
-            property: "playhead"
-            from: animation.startFrame
-            to: animation.endFrame
-            duration: animation.runDuration
-        }
-        NumberAnimation {
-            target: noVideo
-            property: "playhead"
-            from: animation.endFrame
-            to: animation.startFrame
-            duration: animation.runDuration
         }
     }
 }

@@ -3,8 +3,12 @@
 // walks it through every screen, saving one PNG per stop into the folder
 // given as the only argument. It ends by leaving the app through the exit
 // question. Run it under a display server (scripts/screenshots uses Xvfb).
+//
+// With --idle SCREEN SECONDS it goes to one screen instead, leaves it alone
+// and reports the CPU time and frames it cost (for scripts/bench).
 
 #include "app/application_settings.h"
+#include "idle_measurement.h"
 #include "platform/account_store.h"
 #include "platform/host_services.h"
 #include "platform/json_file_preferences_store.h"
@@ -20,7 +24,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QMap>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
 
@@ -88,6 +95,24 @@ QList<TourStep> tourSteps()
     };
 }
 
+// The way to each screen the benchmark measures idle, from the shell.
+std::optional<QList<TourStep>> idleSteps(const QString &screen)
+{
+    using namespace Tour;
+    const TourStep shellShown{{}, {}, 2600};
+    const TourStep playlistTab{{}, click(u"playlistTab"_qs), 1200};
+    const QMap<QString, QList<TourStep>> ways{
+        {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 1500}}},
+        {u"dashboard"_qs, {shellShown}},
+        {u"playlists"_qs, {shellShown, playlistTab}},
+        {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 1500}}},
+        {u"create-playlist"_qs, {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 1500}}},
+    };
+    if (!ways.contains(screen))
+        return std::nullopt;
+    return ways.value(screen);
+}
+
 // An account for the tour and a session for it, stored as the app expects.
 bool provisionSession(const QString &preferencesFile)
 {
@@ -112,11 +137,15 @@ int main(int argc, char *argv[])
     ApplicationSettings::applyLookAndLocale();
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        qCritical("usage: quorvell-tour OUTPUT_FOLDER");
+    const bool idle = args.size() == 4 && args.at(1) == u"--idle"_qs;
+    const std::optional<QList<TourStep>> steps = idle ? idleSteps(args.at(2)) : tourSteps();
+    const int idleSeconds = idle ? args.at(3).toInt() : 0;
+    if ((args.size() != 2 && !idle) || !steps || (idle && idleSeconds <= 0)) {
+        qCritical("usage: quorvell-tour OUTPUT_FOLDER\n"
+                  "       quorvell-tour --idle login|dashboard|playlists|details|create-playlist SECONDS");
         return 2;
     }
-    const QDir outDir(args.at(1));
+    const QDir outDir(idle ? QDir::tempPath() : args.at(1));
     if (!QDir().mkpath(outDir.path())) {
         qCritical("Cannot create %s", qUtf8Printable(outDir.path()));
         return 1;
@@ -135,6 +164,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     ApplicationSettings::prepareEngine(engine);
     std::unique_ptr<ScreenshotTour> tour;
+    std::unique_ptr<IdleMeasurement> measurement;
     bool tourDone = false;
     QObject::connect(services.preferences(), &PreferencesStore::loadedChanged, &engine, [&] {
         engine.load(ApplicationSettings::rootViewUrl());
@@ -145,15 +175,25 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(1);
             return;
         }
-        tour = std::make_unique<ScreenshotTour>(engine, *window, tourSteps(), outDir);
-        QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&tourDone](bool ok) {
-            tourDone = true;
-            QCoreApplication::exit(ok ? 0 : 1);
+        tour = std::make_unique<ScreenshotTour>(engine, *window, *steps, outDir);
+        QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
+            if (!idle || !ok) {
+                tourDone = true;
+                QCoreApplication::exit(ok ? 0 : 1);
+                return;
+            }
+            measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
+            QObject::connect(measurement.get(), &IdleMeasurement::finished, &app, [](bool measured) {
+                QCoreApplication::exit(measured ? 0 : 1);
+            });
+            measurement->start();
         });
         tour->start();
     }, Qt::SingleShotConnection);
     services.preferences()->open();
     const int result = app.exec();
+    if (idle)
+        return result;
     if (!tourDone) {
         // The last stop answers "Yes" to the exit question: the app quits.
         qInfo("The app quit after the exit question was answered.");

@@ -118,6 +118,10 @@ void ScreenshotTour::captureStep()
         return;
     }
     const TourStep &step = m_steps.at(m_next++);
+    if (step.fileName.isEmpty()) {
+        runStep();
+        return;
+    }
     const QString path = m_outDir.filePath(step.fileName);
     if (m_window->grabWindow().save(path)) {
         qInfo("Saved %s", qUtf8Printable(path));

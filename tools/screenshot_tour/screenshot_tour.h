@@ -16,7 +16,7 @@ class QQuickWindow;
 using TourAction = std::function<void(QQmlEngine &, QQuickWindow &)>;
 
 // One stop of the tour: an action, a wait for the screen to settle, then a
-// picture of the window.
+// picture of the window (none when fileName is empty).
 struct TourStep
 {
     QString fileName;

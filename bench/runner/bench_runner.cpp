@@ -1,0 +1,262 @@
+#include "bench_runner.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int splashMs = 2000;          // the splash's fixed showing time
+constexpr int processTimeoutMs = 60000; // one run, however slow the machine
+const QString accountName = u"bench"_qs;
+const QString accountPassword = u"bench password"_qs;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
+std::optional<double> residentKbOf(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_qs.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression vmRss(u"^VmRSS:\\s+(\\d+) kB"_qs, QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = vmRss.match(QString::fromLatin1(status.readAll()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+QJsonArray toJson(const QList<double> &values)
+{
+    QJsonArray array;
+    for (double v : values)
+        array.append(v);
+    return array;
+}
+
+void stop(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+} // namespace
+
+namespace BenchStats {
+
+double median(QList<double> values)
+{
+    return percentile(std::move(values), 50);
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    // Nearest rank.
+    const auto rank = qsizetype(std::ceil(p / 100.0 * double(values.size())));
+    return values.at(std::clamp<qsizetype>(rank - 1, 0, values.size() - 1));
+}
+
+} // namespace BenchStats
+
+BenchRunner::BenchRunner(Options options) : m_options(std::move(options)) {}
+
+QString BenchRunner::appPath() const
+{
+    return m_options.binaryDir + u"/quorvell-admin"_qs;
+}
+
+QString BenchRunner::floorPath() const
+{
+    return m_options.binaryDir + u"/bench/quorvell-bench-floor"_qs;
+}
+
+QProcessEnvironment BenchRunner::environment(const QString &home) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_qs, home);
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"QT_QPA_PLATFORM"_qs, m_options.platform);
+    env.insert(u"QT_LOGGING_RULES"_qs, u"quorvell.frames.debug=true"_qs);
+    return env;
+}
+
+bool BenchRunner::provisionSession(const QString &home) const
+{
+    const QString tool = m_options.binaryDir + u"/tools/accounts/quorvell-accounts"_qs;
+    const auto runTool = [&](const QStringList &args) -> std::optional<QByteArray> {
+        QProcess process;
+        process.setProcessEnvironment(environment(home));
+        process.start(tool, args);
+        process.write(accountPassword.toUtf8() + '\n');
+        process.closeWriteChannel();
+        if (!process.waitForFinished(processTimeoutMs) || process.exitCode() != 0) {
+            qWarning("bench: %s %s failed: %s", qUtf8Printable(tool), qUtf8Printable(args.join(u' ')),
+                     process.readAllStandardError().constData());
+            return std::nullopt;
+        }
+        return process.readAllStandardOutput().trimmed();
+    };
+    if (!runTool({u"add"_qs, accountName}))
+        return false;
+    const std::optional<QByteArray> token = runTool({u"token"_qs, accountName});
+    if (!token)
+        return false;
+    const QDir dataDir(home + u"/.local/share/Quorvell/quorvell-admin"_qs);
+    QFile preferences(dataDir.filePath(u"preferences.json"_qs));
+    const QJsonObject values{{u"qvadmin.token"_qs, QString::fromLatin1(*token)}};
+    return dataDir.mkpath(u"."_qs) && preferences.open(QIODevice::WriteOnly)
+            && preferences.write(QJsonDocument(values).toJson()) > 0;
+}
+
+std::optional<QList<double>> BenchRunner::run(const QString &program, const QStringList &marks,
+                                               const QString &home, int holdMs, double *residentKb) const
+{
+    static const QRegularExpression frameLine(u"first frame of (\\S+) at ([0-9.]+) ms"_qs);
+    QProcess process;
+    process.setProcessEnvironment(environment(home));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    const std::int64_t startNs = nowNs();
+    process.start(program, {});
+    QList<double> shownMs;
+    const QDeadlineTimer deadline(processTimeoutMs);
+    while (shownMs.size() < marks.size()) {
+        if (process.canReadLine()) {
+            const QRegularExpressionMatch match = frameLine.match(QString::fromUtf8(process.readLine()));
+            if (match.hasMatch() && match.captured(1) == marks.at(shownMs.size()))
+                shownMs.append(match.captured(2).toDouble() - double(startNs) / 1e6);
+        } else if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            qWarning("bench: %s did not show %s", qUtf8Printable(program), qUtf8Printable(marks.at(shownMs.size())));
+            stop(process);
+            return std::nullopt;
+        } else {
+            process.waitForReadyRead(100);
+        }
+    }
+    if (holdMs > 0) {
+        QThread::msleep(holdMs);
+        if (residentKb) {
+            const std::optional<double> kb = residentKbOf(process.processId());
+            if (!kb) {
+                stop(process);
+                return std::nullopt;
+            }
+            *residentKb = *kb;
+        }
+    }
+    stop(process);
+    return shownMs;
+}
+
+std::optional<QJsonObject> BenchRunner::runIdleTour(const QString &screen) const
+{
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(environment(home.path()));
+    process.start(m_options.binaryDir + u"/tools/screenshot_tour/quorvell-tour"_qs,
+                  {u"--idle"_qs, screen, QString::number(m_options.idleSeconds)});
+    if (!process.waitForFinished(processTimeoutMs + m_options.idleSeconds * 1000) || process.exitCode() != 0) {
+        qWarning("bench: idle run on %s failed: %s", qUtf8Printable(screen),
+                 process.readAllStandardError().right(2000).constData());
+        stop(process);
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const QJsonDocument result = QJsonDocument::fromJson(lines.last());
+    if (!result.isObject())
+        return std::nullopt;
+    return result.object();
+}
+
+QList<BenchRow> BenchRunner::startUp()
+{
+    QList<double> floorSplash, appSplash, appLogin;
+    for (int i = 0; i < m_options.startRuns; ++i) {
+        // In turn, so that whatever else the machine does falls on both alike.
+        QTemporaryDir floorHome;
+        if (const auto shown = run(floorPath(), {u"window"_qs}, floorHome.path()))
+            floorSplash.append(shown->at(0));
+        QTemporaryDir appHome;
+        if (const auto shown = run(appPath(), {u"window"_qs, u"EmailLogin"_qs}, appHome.path())) {
+            appSplash.append(shown->at(0));
+            appLogin.append(shown->at(1) - splashMs);
+        }
+    }
+    if (floorSplash.isEmpty() || appSplash.isEmpty())
+        return {};
+    const double floorMedian = BenchStats::median(floorSplash);
+    BenchRow splash{m_options.label, u"start to first frame (splash)"_qs, u"ms"_qs, BenchStats::median(appSplash),
+                    floorMedian, BenchRow::Goal::RatioToFloor, 1.25,
+                    {{u"app"_qs, toJson(appSplash)}, {u"floor"_qs, toJson(floorSplash)}}};
+    BenchRow login{m_options.label, u"start to first login frame, less 2 s splash"_qs, u"ms"_qs,
+                   BenchStats::median(appLogin), floorMedian, BenchRow::Goal::None, 0,
+                   {{u"app"_qs, toJson(appLogin)}}};
+    return {splash, login};
+}
+
+QList<BenchRow> BenchRunner::memory()
+{
+    constexpr int holdMs = 5000;
+    QList<double> floorKb, appKb;
+    for (int i = 0; i < m_options.memoryRuns; ++i) {
+        QTemporaryDir floorHome;
+        double kb = 0;
+        if (run(floorPath(), {u"window"_qs}, floorHome.path(), holdMs, &kb))
+            floorKb.append(kb);
+        QTemporaryDir appHome;
+        if (provisionSession(appHome.path())
+            && run(appPath(), {u"window"_qs, u"BottomBarTab"_qs}, appHome.path(), holdMs, &kb))
+            appKb.append(kb);
+    }
+    if (floorKb.isEmpty() || appKb.isEmpty())
+        return {};
+    return {{m_options.label, u"resident memory, dashboard shown 5 s"_qs, u"MB"_qs,
+             BenchStats::median(appKb) / 1024, BenchStats::median(floorKb) / 1024,
+             BenchRow::Goal::RatioToFloor, 1.3, {{u"appKb"_qs, toJson(appKb)}, {u"floorKb"_qs, toJson(floorKb)}}}};
+}
+
+QList<BenchRow> BenchRunner::idleScreens()
+{
+    QList<BenchRow> rows;
+    const QStringList screens{u"login"_qs, u"dashboard"_qs, u"playlists"_qs, u"details"_qs, u"create-playlist"_qs};
+    for (const QString &screen : screens) {
+        const std::optional<QJsonObject> result = runIdleTour(screen);
+        if (!result)
+            continue;
+        const double cpuPercent = 100.0 * (*result)[u"cpuSeconds"_qs].toDouble()
+                / std::max((*result)[u"wallSeconds"_qs].toDouble(), 1e-3);
+        QList<double> costs;
+        for (const QJsonValue v : (*result)[u"frameCostsMs"_qs].toArray())
+            costs.append(v.toDouble());
+        const double framesPerSecond = double(costs.size()) / std::max((*result)[u"wallSeconds"_qs].toDouble(), 1e-3);
+        const bool animated = screen == u"dashboard"_qs;
+        const QJsonObject samples{{u"frames"_qs, costs.size()}, {u"framesPerSecond"_qs, framesPerSecond},
+                                  {u"cpuSeconds"_qs, (*result)[u"cpuSeconds"_qs]},
+                                  {u"wallSeconds"_qs, (*result)[u"wallSeconds"_qs]}};
+        rows.append({m_options.label, u"idle CPU, %1 (%2 frames/s)"_qs.arg(screen).arg(framesPerSecond, 0, 'f', 1),
+                     u"% of a core"_qs, cpuPercent, std::nullopt, BenchRow::Goal::Below, animated ? 10.0 : 0.5,
+                     samples});
+        if (animated && !costs.isEmpty()) {
+            rows.append({m_options.label, u"dashboard frame time, median"_qs, u"ms"_qs, BenchStats::median(costs),
+                         std::nullopt, BenchRow::Goal::None, 0, {{u"frameCostsMs"_qs, toJson(costs)}}});
+            rows.append({m_options.label, u"dashboard frame time, 95th percentile"_qs, u"ms"_qs,
+                         BenchStats::percentile(costs, 95), std::nullopt, BenchRow::Goal::Below, 16.7, {}});
+        }
+    }
+    return rows;
+}

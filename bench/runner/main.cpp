@@ -1,0 +1,71 @@
+// Measures the app against its floor (a bare Qt Quick Controls window):
+// start-up, resident memory, idle CPU per screen and dashboard frame times,
+// on the offscreen platform and, when a display is set, on X11. Prints a
+// table with a verdict per goal and writes it as JSON and a PNG chart.
+// scripts/bench builds everything and runs this under Xvfb.
+
+#include "bench_report.h"
+#include "bench_runner.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // The report's own chart is drawn off screen; the measured programs get
+    // their platform from the runner.
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Benchmarks of Quorvell Admin against a bare Qt Quick window."_qs);
+    parser.addHelpOption();
+    const QCommandLineOption outOption(u"out"_qs, u"Folder for results.json and results.png."_qs, u"folder"_qs,
+                                       u"bench-results"_qs);
+    const QCommandLineOption runsOption(u"runs"_qs, u"Start-ups of each program (median taken)."_qs, u"n"_qs,
+                                        u"10"_qs);
+    const QCommandLineOption idleOption(u"idle-seconds"_qs, u"How long each screen is left alone."_qs, u"s"_qs,
+                                        u"10"_qs);
+    parser.addOptions({outOption, runsOption, idleOption});
+    parser.process(app);
+
+    QList<std::pair<QString, QString>> platforms{{u"offscreen"_qs, u"offscreen"_qs}};
+    if (!display.isEmpty())
+        platforms.append({u"xcb"_qs, u"Xvfb"_qs});
+
+    QList<BenchRow> rows;
+    for (const auto &[platform, label] : platforms) {
+        BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
+                            1, parser.value(idleOption).toInt()});
+        std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
+        rows += runner.startUp();
+        std::fprintf(stderr, "%s: memory...\n", qPrintable(label));
+        rows += runner.memory();
+        std::fprintf(stderr, "%s: idle screens...\n", qPrintable(label));
+        rows += runner.idleScreens();
+    }
+
+    const QDir out(parser.value(outOption));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    std::fputs(qPrintable(BenchReport::table(rows)), stdout);
+    QFile json(out.filePath(u"results.json"_qs));
+    const bool written = json.open(QIODevice::WriteOnly)
+            && json.write(QJsonDocument(BenchReport::json(rows)).toJson()) > 0
+            && BenchReport::writeChart(rows, out.filePath(u"results.png"_qs));
+    if (!written) {
+        std::fprintf(stderr, "Cannot write the results into %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    std::fprintf(stdout, "Results: %s\n", qPrintable(out.absolutePath()));
+    // Every goal was measured: a missing figure is a failure of the run, not a pass.
+    return rows.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,115 @@
+#include "animation_clock.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
+} // namespace
+
+AnimationClock *AnimationClock::create(QQmlEngine *, QJSEngine *)
+{
+    AnimationClock *clock = &instance();
+    QQmlEngine::setObjectOwnership(clock, QQmlEngine::CppOwnership);
+    return clock;
+}
+
+AnimationClock &AnimationClock::instance()
+{
+    static AnimationClock clock;
+    return clock;
+}
+
+AnimationClock::AnimationClock()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(shortestInterval);
+    connect(&m_timer, &QTimer::timeout, this, &AnimationClock::tick);
+}
+
+int AnimationClock::intervalFor(double frameCostMs)
+{
+    const double interval = frameCostMs / cpuBudget;
+    return int(std::clamp(interval, double(shortestInterval), double(longestInterval)));
+}
+
+void AnimationClock::subscribe(QQuickItem *item)
+{
+    if (!item || m_subscribers.contains(item))
+        return;
+    m_subscribers.insert(item);
+    connect(item, &QObject::destroyed, this, [this, item] {
+        m_subscribers.remove(item);
+        updateRunning();
+    });
+    watch(item->window());
+    connect(item, &QQuickItem::windowChanged, this, &AnimationClock::watch, Qt::UniqueConnection);
+    updateRunning();
+}
+
+void AnimationClock::unsubscribe(QQuickItem *item)
+{
+    if (!m_subscribers.remove(item))
+        return;
+    disconnect(item, nullptr, this, nullptr);
+    updateRunning();
+}
+
+void AnimationClock::updateRunning()
+{
+    if (m_subscribers.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    if (!m_started.isValid())
+        m_started.start();
+    if (!m_timer.isActive()) {
+        m_timer.start();
+        tick(); // a newly shown animation takes its place at once
+    }
+}
+
+void AnimationClock::watch(QQuickWindow *window)
+{
+    if (!window || window == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
+        m_frameStartNs.store(nowNs(), std::memory_order_relaxed);
+    }, Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        const qint64 started = m_frameStartNs.exchange(0, std::memory_order_relaxed);
+        if (started <= 0)
+            return;
+        const qint64 cost = nowNs() - started;
+        const qint64 average = m_averageCostNs.load(std::memory_order_relaxed);
+        // A running average, so one slow frame does not halve the rate.
+        m_averageCostNs.store(average == 0 ? cost : (average * 7 + cost) / 8, std::memory_order_relaxed);
+    }, Qt::DirectConnection);
+}
+
+void AnimationClock::tick()
+{
+    const qint64 averageCostNs = m_averageCostNs.load(std::memory_order_relaxed);
+    if (averageCostNs > 0) {
+        const int wanted = intervalFor(double(averageCostNs) / 1e6);
+        if (wanted != m_timer.interval()) {
+            m_timer.setInterval(wanted);
+            emit intervalChanged();
+        }
+    }
+    m_time = double(m_started.nsecsElapsed()) / 1e6;
+    emit ticked();
+}
