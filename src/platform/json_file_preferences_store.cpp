@@ -38,13 +38,26 @@ QJsonObject JsonFilePreferencesStore::readValues(const QString &filePath)
         return {};
     }
 
+    const auto tooLarge = [&shownPath] {
+        qCWarning(lcPreferences,
+                  "The preferences file %s is larger than %lld bytes; starting with no stored values and "
+                  "leaving the file as it is.",
+                  qUtf8Printable(shownPath), maximumFileSize);
+        return QJsonObject();
+    };
+    if (info.size() > maximumFileSize)
+        return tooLarge();
+
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcPreferences, "Cannot read the preferences file %s (%s); starting with no stored values.",
                   qUtf8Printable(shownPath), qUtf8Printable(file.errorString()));
         return {};
     }
-    const QByteArray content = file.readAll();
+    // It may have grown since it was measured.
+    const QByteArray content = file.read(maximumFileSize + 1);
+    if (content.size() > maximumFileSize)
+        return tooLarge();
     if (content.trimmed().isEmpty())
         return {};
 

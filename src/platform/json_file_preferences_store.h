@@ -15,6 +15,9 @@ class JsonFilePreferencesStore : public PreferencesStore
 
 public:
     static constexpr QLatin1StringView keyPrefix{"qvadmin."};
+    // The file holds a few short texts; anything bigger is not ours and is
+    // not read into memory.
+    static constexpr qint64 maximumFileSize = 1024 * 1024;
 
     explicit JsonFilePreferencesStore(const QString &filePath, QObject *parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,64 @@ private slots:
         QVERIFY(store);
         QCOMPARE(store->text(u"token"_qs, u"none"_qs), u"none"_qs);
         QCOMPARE(digestOf(path), before);
+    }
+
+    // Files no one should find there: each gives an empty store with a
+    // warning naming the file, and is left byte for byte as it was.
+    void hostileFilesGiveAnEmptyStoreAndAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("sparseSize"); // grown to this size with zeros when not 0
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("100 MB")
+                << QByteArray(R"({"qvadmin.token": "abc"})") << qint64(100) * 1024 * 1024 << u"is larger than"_qs;
+        QTest::newRow("nested ten thousand deep")
+                << QByteArray(10000, '[') + QByteArray(10000, ']') << qint64(0) << u"is not valid JSON"_qs;
+        QTest::newRow("not UTF-8")
+                << QByteArray("{\"qvadmin.token\": \"\xff\xfe\xc3\"}") << qint64(0) << u"is not valid JSON"_qs;
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << qint64(0)
+                                << u"is not valid JSON"_qs;
+    }
+
+    void hostileFilesGiveAnEmptyStoreAndAreKept()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, sparseSize);
+        QFETCH(QString, warning);
+        const QString path = pathFor("hostile.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(content), content.size());
+            if (sparseSize)
+                QVERIFY(file.resize(sparseSize));
+        }
+        const QByteArray before = digestOf(path);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"hostile\\.json "_qs + warning));
+        const auto store = openStore(path);
+        QVERIFY(store);
+        QCOMPARE(store->text(u"token"_qs, u"none"_qs), u"none"_qs);
+        QCOMPARE(digestOf(path), before);
+    }
+
+    void anUnreadableFileGivesAnEmptyStore()
+    {
+        const QString path = pathFor("locked.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"qvadmin.token": "abc"})");
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        if (QFile file(path); file.open(QIODevice::ReadOnly))
+            QSKIP("This user reads files whatever their permissions (root); nothing to show here.");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot read the preferences file .*locked\\.json"_qs));
+        const auto store = openStore(path);
+        QVERIFY(store);
+        QCOMPARE(store->text(u"token"_qs, u"none"_qs), u"none"_qs);
     }
 
     void aValueThatIsNotTextReadsAsTheDefault()
