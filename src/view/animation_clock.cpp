@@ -4,19 +4,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <chrono>
-
-namespace {
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-}
-
-} // namespace
-
 AnimationClock *AnimationClock::create(QQmlEngine *, QJSEngine *)
 {
     AnimationClock *clock = &instance();
@@ -32,6 +19,7 @@ AnimationClock &AnimationClock::instance()
 
 AnimationClock::AnimationClock()
 {
+    m_started.start();
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(shortestInterval);
     connect(&m_timer, &QTimer::timeout, this, &AnimationClock::tick);
@@ -71,8 +59,6 @@ void AnimationClock::updateRunning()
         m_timer.stop();
         return;
     }
-    if (!m_started.isValid())
-        m_started.start();
     if (!m_timer.isActive()) {
         m_timer.start();
         tick(); // a newly shown animation takes its place at once
@@ -87,13 +73,13 @@ void AnimationClock::watch(QQuickWindow *window)
         disconnect(m_window, nullptr, this, nullptr);
     m_window = window;
     connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
-        m_frameStartNs.store(nowNs(), std::memory_order_relaxed);
+        m_frameStartNs.store(m_started.nsecsElapsed(), std::memory_order_relaxed);
     }, Qt::DirectConnection);
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         const qint64 started = m_frameStartNs.exchange(0, std::memory_order_relaxed);
         if (started <= 0)
             return;
-        const qint64 cost = nowNs() - started;
+        const qint64 cost = m_started.nsecsElapsed() - started;
         const qint64 average = m_averageCostNs.load(std::memory_order_relaxed);
         // A running average, so one slow frame does not halve the rate.
         m_averageCostNs.store(average == 0 ? cost : (average * 7 + cost) / 8, std::memory_order_relaxed);

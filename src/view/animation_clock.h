@@ -29,7 +29,7 @@ class AnimationClock : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-    // Milliseconds since the clock first ticked, as of the last tick.
+    // Milliseconds since the clock was made, as of the last tick.
     Q_PROPERTY(double time READ time NOTIFY ticked)
     Q_PROPERTY(int interval READ interval NOTIFY intervalChanged)
 
@@ -63,7 +63,7 @@ private:
 
     QSet<QQuickItem *> m_subscribers;
     QTimer m_timer;
-    QElapsedTimer m_started;
+    QElapsedTimer m_started; // also the time base of the frame costs
     double m_time = 0;
     QPointer<QQuickWindow> m_window;
     // Written on the render thread, read on this one.
