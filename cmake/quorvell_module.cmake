@@ -12,6 +12,7 @@ target_sources(quorvell PRIVATE
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h
     src/platform/account_store.cpp src/platform/account_store.h
     src/platform/local_sign_in_provider.cpp src/platform/local_sign_in_provider.h
+    src/platform/oidc_answers.cpp src/platform/oidc_answers.h
     src/platform/oidc_sign_in_provider.cpp src/platform/oidc_sign_in_provider.h
     src/platform/password_hashing.cpp src/platform/password_hashing.h
     src/platform/service_reply.cpp src/platform/service_reply.h

@@ -1,5 +1,7 @@
 #include "platform/font_manifest.h"
 
+#include <QCryptographicHash>
+
 #include <cstdlib>
 
 FontVariant nearestFontVariant(const QList<FontVariant> &variants, int weight, bool italic)
@@ -24,4 +26,13 @@ FontVariant nearestFontVariant(const QList<FontVariant> &variants, int weight, b
         }
     }
     return best;
+}
+
+QString mismatchOf(const QByteArray &bytes, const FontFile &file)
+{
+    if (bytes.size() != file.size)
+        return QStringLiteral("length %1 bytes, expected %2").arg(bytes.size()).arg(file.size);
+    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != file.sha256Hex)
+        return QStringLiteral("SHA-256 digest does not match");
+    return {};
 }

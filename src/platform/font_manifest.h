@@ -32,6 +32,11 @@ struct FontFile
     QString fileName() const { return relativePath.section(u'/', -1); }
 };
 
+// Why bytes are not an exact copy of file (length first, then digest), or
+// an empty text when they are. Bytes from a cache or a download are used
+// only when this is empty.
+QString mismatchOf(const QByteArray &bytes, const FontFile &file);
+
 // The 18 Poppins files (weights 100 to 900, upright and italic) and the
 // HTTPS address they are published under; generated at build time.
 const QList<FontFile> &poppinsFontFiles();

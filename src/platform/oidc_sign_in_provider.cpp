@@ -1,10 +1,8 @@
 #include "platform/oidc_sign_in_provider.h"
 
 #include "platform/logging.h"
-#include "platform/sign_in_settings.h"
+#include "platform/oidc_answers.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
@@ -24,14 +22,6 @@ QString failureOf(QNetworkReply *reply)
     return reply->errorString();
 }
 
-QJsonObject objectOf(const QByteArray &body, bool *ok)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    *ok = error.error == QJsonParseError::NoError && document.isObject();
-    return document.object();
-}
-
 } // namespace
 
 OidcSignInProvider::OidcSignInProvider(const QUrl &issuer, const QString &clientId, const QString &clientSecret,
@@ -42,7 +32,7 @@ OidcSignInProvider::OidcSignInProvider(const QUrl &issuer, const QString &client
     m_network.setTransferTimeout(timeoutMs);
 }
 
-void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(const Endpoints &)> next)
+void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(const OidcEndpoints &)> next)
 {
     if (m_endpoints) {
         next(*m_endpoints);
@@ -56,15 +46,11 @@ void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(co
     QNetworkReply *answer = m_network.get(QNetworkRequest(discovery));
     connect(answer, &QNetworkReply::finished, reply, [this, answer, reply, next] {
         answer->deleteLater();
-        bool ok = false;
-        const QJsonObject document = objectOf(answer->readAll(), &ok);
-        const Endpoints endpoints{QUrl(document.value(u"token_endpoint").toString()),
-                                  QUrl(document.value(u"userinfo_endpoint").toString())};
+        const std::optional<OidcEndpoints> endpoints = readDiscoveryDocument(answer->readAll());
         QString problem;
         if (answer->error() != QNetworkReply::NoError || statusOf(answer) != 200)
             problem = QStringLiteral("discovery failed: %1").arg(failureOf(answer));
-        else if (!ok || !SignInSettings::isAllowedAddress(endpoints.token)
-                 || !SignInSettings::isAllowedAddress(endpoints.userInfo))
+        else if (!endpoints)
             problem = QStringLiteral("the discovery document is malformed or names endpoints that are not HTTPS");
         if (!problem.isEmpty()) {
             qCWarning(lcSignIn, "OpenID Connect provider %s: %s", qUtf8Printable(m_issuer.toDisplayString()),
@@ -73,14 +59,14 @@ void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(co
             return;
         }
         m_endpoints = endpoints;
-        next(endpoints);
+        next(*endpoints);
     });
 }
 
 SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &password)
 {
     auto *reply = new SignInReply(this);
-    withEndpoints(reply, [this, reply, user, password](const Endpoints &endpoints) {
+    withEndpoints(reply, [this, reply, user, password](const OidcEndpoints &endpoints) {
         QUrlQuery form;
         form.addQueryItem(u"grant_type"_qs, u"password"_qs);
         form.addQueryItem(u"username"_qs, user);
@@ -97,14 +83,11 @@ SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &pass
         connect(answer, &QNetworkReply::finished, reply, [reply, answer, user] {
             answer->deleteLater();
             const int status = statusOf(answer);
-            bool ok = false;
-            const QJsonObject body = objectOf(answer->readAll(), &ok);
-            const QString token = body.value(u"access_token").toString();
-            if (status == 200 && ok && !token.isEmpty()) {
+            const OidcTokenAnswer read = readTokenAnswer(status, answer->readAll());
+            if (read.outcome == SignInReply::Accepted) {
                 qCInfo(lcSignIn, "Sign-in of \"%s\" accepted by the identity provider.", qUtf8Printable(user));
-                reply->finish(SignInReply::Accepted, {}, token);
-            } else if (status == 401 || status == 403
-                       || (status == 400 && body.value(u"error").toString() == u"invalid_grant")) {
+                reply->finish(SignInReply::Accepted, {}, read.token);
+            } else if (read.outcome == SignInReply::Refused) {
                 qCWarning(lcSignIn, "Sign-in of \"%s\" refused by the identity provider.", qUtf8Printable(user));
                 reply->finish(SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."));
             } else {
@@ -125,7 +108,7 @@ SignInReply *OidcSignInProvider::checkSession(const QString &token)
         reply->finish(SignInReply::Refused, QStringLiteral("No session token."));
         return reply;
     }
-    withEndpoints(reply, [this, reply, token](const Endpoints &endpoints) {
+    withEndpoints(reply, [this, reply, token](const OidcEndpoints &endpoints) {
         QNetworkRequest request(endpoints.userInfo);
         request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
         QNetworkReply *answer = m_network.get(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/oidc_answers.h"
 #include "platform/sign_in_service.h"
 
 #include <QNetworkAccessManager>
@@ -32,19 +33,13 @@ public:
     SignInReply *checkSession(const QString &token) override;
 
 private:
-    struct Endpoints
-    {
-        QUrl token;
-        QUrl userInfo;
-    };
-
     // Runs next with the endpoints, fetching them first if needed; finishes
     // reply as unreachable when they cannot be had.
-    void withEndpoints(SignInReply *reply, std::function<void(const Endpoints &)> next);
+    void withEndpoints(SignInReply *reply, std::function<void(const OidcEndpoints &)> next);
 
     QUrl m_issuer;
     QString m_clientId;
     QString m_clientSecret;
     QNetworkAccessManager m_network;
-    std::optional<Endpoints> m_endpoints;
+    std::optional<OidcEndpoints> m_endpoints;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/logging.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -22,15 +21,6 @@ struct FileBytes
     QString problem;
 };
 
-QString checkMatches(const QByteArray &bytes, const FontFile &file)
-{
-    if (bytes.size() != file.size)
-        return QStringLiteral("length %1 bytes, expected %2").arg(bytes.size()).arg(file.size);
-    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != file.sha256Hex)
-        return QStringLiteral("SHA-256 digest does not match");
-    return {};
-}
-
 // Worker thread: the shipped asset, else a cached copy that still matches.
 FileBytes readLocalCopy(const WebFontSources &sources, const FontFile &file)
 {
@@ -43,7 +33,7 @@ FileBytes readLocalCopy(const WebFontSources &sources, const FontFile &file)
         QFile cached(QDir(sources.cacheFolder).filePath(file.fileName()));
         if (cached.open(QIODevice::ReadOnly)) {
             QByteArray bytes = cached.read(file.size + 1);
-            const QString problem = checkMatches(bytes, file);
+            const QString problem = mismatchOf(bytes, file);
             if (problem.isEmpty())
                 return {std::move(bytes), QStringLiteral("cache"), {}};
             return {{}, {}, QStringLiteral("cached copy ignored (%1)").arg(problem)};
@@ -55,7 +45,7 @@ FileBytes readLocalCopy(const WebFontSources &sources, const FontFile &file)
 // Worker thread: checks a download and keeps it in the cache when it matches.
 FileBytes checkAndCache(QByteArray bytes, const QString &cacheFolder, const FontFile &file)
 {
-    const QString problem = checkMatches(bytes, file);
+    const QString problem = mismatchOf(bytes, file);
     if (!problem.isEmpty())
         return {{}, {}, QStringLiteral("download rejected: %1").arg(problem)};
     FileBytes result{std::move(bytes), QStringLiteral("download"), {}};

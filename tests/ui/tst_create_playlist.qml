@@ -82,6 +82,21 @@ TestCase {
         verify(findChild(create, "pictureCircle").visible);
     }
 
+    function test_unusablePicksLeaveThePaleGreenCircle_data() {
+        return ["missing", "empty", "huge", "unreadable"].map(kind => ({ tag: kind, kind: kind }));
+    }
+
+    function test_unusablePicksLeaveThePaleGreenCircle(data) {
+        const create = openCreate().currentItem;
+        ignoreWarning(/The picked thumbnail cannot be shown/);
+        const file = TestServices.hostileFile(data.kind, "picture.png");
+        pick(create, file);
+        const thumbnail = findChild(create, "thumbnail");
+        tryCompare(thumbnail, "status", Image.Error);
+        verify(findChild(create, "pictureCircle").visible);
+        compare(String(create.thumbnailFile), String(file));
+    }
+
     function test_createChangesNothing() {
         const navigator = openCreate();
         const create = navigator.currentItem;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtMultimedia
 import QtTest
 import Quorvell
+import QuorvellTest
 
 TestCase {
     id: testCase
@@ -81,6 +82,23 @@ TestCase {
         const navigator = openPreview("not-a-video.mp4");
         const preview = navigator.currentItem;
         wait(2000);
+        verify(preview.isLoading);
+        verify(findChild(preview, "spinner").visible);
+        mouseClick(findChild(preview, "backButton"));
+        tryCompare(navigator, "depth", 1);
+    }
+
+    function test_unusablePicksKeepTheSpinnerAndBackWorks_data() {
+        return ["missing", "empty", "huge", "unreadable"].map(kind => ({ tag: kind, kind: kind }));
+    }
+
+    function test_unusablePicksKeepTheSpinnerAndBackWorks(data) {
+        ignoreWarning(/The video player cannot open .*video\.mp4/);
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        navigator.pushPage(Pages.selectedVideo, { file: TestServices.hostileFile(data.kind, "video.mp4") });
+        tryCompare(navigator, "busy", false);
+        const preview = navigator.currentItem;
+        wait(1000);
         verify(preview.isLoading);
         verify(findChild(preview, "spinner").visible);
         mouseClick(findChild(preview, "backButton"));

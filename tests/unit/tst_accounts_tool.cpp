@@ -1,11 +1,20 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
 struct Run
 {
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QString out;
     QString err;
@@ -21,25 +30,34 @@ class TestAccountsTool : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
 
-    Run run(const QStringList &args, const QByteArray &input = {})
+    QString accountsFile() const { return m_home->filePath(u"data/Quorvell/quorvell-admin/accounts.json"_qs); }
+
+    // childSetUp runs in the child just before the tool starts.
+    Run run(const QStringList &args, const QByteArray &input = {}, const std::function<void()> &childSetUp = {})
     {
         QProcess process;
+#ifdef Q_OS_UNIX
+        if (childSetUp)
+            process.setChildProcessModifier(childSetUp);
+#endif
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_HOME"_qs, m_home.filePath(u"data"_qs));
-        env.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
+        env.insert(u"XDG_DATA_HOME"_qs, m_home->filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
         process.write(input);
         process.closeWriteChannel();
         if (!process.waitForFinished(30000))
             return {};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+        return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
 private slots:
+    void init() { m_home = std::make_unique<QTemporaryDir>(); }
+
     void roundTrip()
     {
         QCOMPARE(run({u"add"_qs, u"Admin"_qs}, "first secret\n").exitCode, 0);
@@ -62,6 +80,37 @@ private slots:
         QCOMPARE(again.exitCode, 1);
         QVERIFY(again.err.contains(u"no account named"_qs));
         QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "x\n").exitCode, 1);
+    }
+
+    // The tool is stopped by the system while it writes a larger file (the
+    // file-size limit is just above the old file's size). The old file must
+    // stay whole and in use, and the next change must go through.
+    void aWriteCutShortLeavesThePreviousFile()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a per-process file-size limit");
+#else
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "first secret\n").exitCode, 0);
+        QFile file(accountsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const rlim_t limit = rlim_t(before.size()) + 16;
+        const Run cut = run({u"add"_qs, u"editor"_qs}, "second secret\n", [limit] {
+            const rlimit fileSize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+        QVERIFY2(cut.exitStatus == QProcess::CrashExit || cut.exitCode != 0, qPrintable(cut.out + cut.err));
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QCOMPARE(run({u"list"_qs}).out, u"admin\n"_qs);
+        QCOMPARE(run({u"token"_qs, u"admin"_qs}, "first secret\n").exitCode, 0);
+        QCOMPARE(run({u"add"_qs, u"editor"_qs}, "second secret\n").exitCode, 0);
+        QCOMPARE(run({u"list"_qs}).out, u"admin\neditor\n"_qs);
+#endif
     }
 
     void refusesBadUse_data()

@@ -56,6 +56,26 @@ void TestServices::removeSignIn()
     PlatformServices::instance().registerSignIn(nullptr);
 }
 
+QUrl TestServices::hostileFile(const QString &kind, const QString &name)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("hostile-%1").arg(++m_files));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (kind != u"missing") {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        if (kind == u"huge")
+            file.resize(qint64(3) << 30);
+        else if (kind == u"unreadable")
+            file.write(QByteArray(4096, '\x5a'));
+        file.close();
+        if (kind == u"unreadable")
+            file.setPermissions({});
+    }
+    return QUrl::fromLocalFile(path);
+}
+
 QString TestServices::dataHome() const
 {
     return m_dir.filePath(QStringLiteral("data-%1").arg(m_dataHomes));

@@ -49,6 +49,11 @@ public:
     Q_INVOKABLE void useLocalSignIn();
     Q_INVOKABLE int addAccountWithTool(const QString &user, const QString &password);
 
+    // A file a user could pick that no reader can use, named name: "missing"
+    // (no file), "empty" (zero bytes), "huge" (3 GiB of zeros, sparse) or
+    // "unreadable" (garbage, no read permission; root still reads it).
+    Q_INVOKABLE QUrl hostileFile(const QString &kind, const QString &name);
+
 private:
     TestServices() = default;
 
