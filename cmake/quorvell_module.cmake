@@ -90,3 +90,14 @@ target_link_libraries(quorvell PUBLIC
 qt_add_executable(quorvell-admin src/main.cpp)
 target_link_libraries(quorvell-admin PRIVATE quorvell quorvellplugin)
 set_target_properties(quorvell-admin PROPERTIES WIN32_EXECUTABLE ON MACOSX_BUNDLE ON)
+
+# Android: package name, permissions and activity come from our manifest;
+# Qt's build fills in the rest (library name, version) when it makes the APK.
+if(ANDROID)
+    set_target_properties(quorvell-admin PROPERTIES
+        QT_ANDROID_PACKAGE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/packaging/android
+        QT_ANDROID_MIN_SDK_VERSION 26
+        QT_ANDROID_TARGET_SDK_VERSION 33
+        QT_ANDROID_VERSION_NAME ${PROJECT_VERSION}
+        QT_ANDROID_VERSION_CODE 1)
+endif()
