@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'797'357'600, Qt::UTC);
     const AccountStore::Answer answer = store.checkSession(token, now);
-    fuzz::require(answer.outcome != SignInReply::Accepted || listed.ok(), "no session is accepted from a file "
-                                                                          "that cannot be read");
+    fuzz::require(answer.outcome != SignInReply::Accepted || listed.ok(),
+                  "no session is accepted from a file "
+                  "that cannot be read");
 
     QFile file(path);
     fuzz::require(file.open(QIODevice::ReadOnly) && file.readAll() == bytes, "the file is left as it was");

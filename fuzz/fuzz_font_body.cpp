@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray body = fuzz::bytesOf(data, size);
     const QList<FontFile> &published = poppinsFontFiles();
     const FontFile &file = published.at(body.isEmpty() ? 0 : quint8(body.front()) % published.size());
-    fuzz::require(!mismatchOf(body, file).isEmpty() || body.size() == file.size, "a body of another length is "
-                                                                                "refused");
+    fuzz::require(!mismatchOf(body, file).isEmpty() || body.size() == file.size,
+                  "a body of another length is "
+                  "refused");
 
     FontFile own = file;
     own.size = body.size();

@@ -32,8 +32,7 @@ int main(int argc, char *argv[])
 
     // Nothing is shown before the stored preferences are in memory.
     if (PreferencesStore *preferences = services.preferences()) {
-        QObject::connect(preferences, &PreferencesStore::loadedChanged, &engine, showRoot,
-                         Qt::SingleShotConnection);
+        QObject::connect(preferences, &PreferencesStore::loadedChanged, &engine, showRoot, Qt::SingleShotConnection);
         preferences->open();
     } else {
         QMetaObject::invokeMethod(&app, showRoot, Qt::QueuedConnection);

@@ -82,9 +82,9 @@ QString verdict(const BenchRow &row)
 
 QString table(const QList<BenchRow> &rows)
 {
-    const QStringList header{u"platform"_qs, u"measure"_qs, u"app"_qs, u"floor"_qs,
-                             u"ratio"_qs, u"goal"_qs, u"verdict"_qs};
-    QList<QStringList> lines{header};
+    const QStringList header {u"platform"_qs, u"measure"_qs, u"app"_qs,    u"floor"_qs,
+                              u"ratio"_qs,    u"goal"_qs,    u"verdict"_qs};
+    QList<QStringList> lines {header};
     for (const BenchRow &row : rows) {
         const std::optional<double> ratio = row.ratio();
         lines.append({row.platform, row.measure, figure(row.app, row.unit),
@@ -108,9 +108,8 @@ QJsonObject json(const QList<BenchRow> &rows)
 {
     QJsonArray array;
     for (const BenchRow &row : rows) {
-        QJsonObject object{{u"platform"_qs, row.platform}, {u"measure"_qs, row.measure},
-                           {u"unit"_qs, row.unit},         {u"app"_qs, row.app},
-                           {u"goal"_qs, row.goalText()},    {u"samples"_qs, row.samples}};
+        QJsonObject object {{u"platform"_qs, row.platform}, {u"measure"_qs, row.measure}, {u"unit"_qs, row.unit},
+                            {u"app"_qs, row.app},           {u"goal"_qs, row.goalText()}, {u"samples"_qs, row.samples}};
         if (row.floor)
             object.insert(u"floor"_qs, *row.floor);
         if (const std::optional<double> ratio = row.ratio())

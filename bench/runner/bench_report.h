@@ -7,8 +7,7 @@
 #include <optional>
 
 // One measured figure, with what it is held against and whether it met it.
-struct BenchRow
-{
+struct BenchRow {
     enum class Goal {
         RatioToFloor, // app / floor at most `goal`
         Below,        // app below `goal`, in the row's unit

@@ -20,8 +20,7 @@ const QString accountPassword = u"bench password"_qs;
 
 std::int64_t nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
 }
 
@@ -72,7 +71,7 @@ double percentile(QList<double> values, double p)
 
 } // namespace BenchStats
 
-BenchRunner::BenchRunner(Options options) : m_options(std::move(options)) {}
+BenchRunner::BenchRunner(Options options) : m_options(std::move(options)) { }
 
 QString BenchRunner::appPath() const
 {
@@ -118,13 +117,13 @@ bool BenchRunner::provisionSession(const QString &home) const
         return false;
     const QDir dataDir(home + u"/.local/share/Quorvell/quorvell-admin"_qs);
     QFile preferences(dataDir.filePath(u"preferences.json"_qs));
-    const QJsonObject values{{u"qvadmin.token"_qs, QString::fromLatin1(*token)}};
+    const QJsonObject values {{u"qvadmin.token"_qs, QString::fromLatin1(*token)}};
     return dataDir.mkpath(u"."_qs) && preferences.open(QIODevice::WriteOnly)
             && preferences.write(QJsonDocument(values).toJson()) > 0;
 }
 
-std::optional<QList<double>> BenchRunner::run(const QString &program, const QStringList &marks,
-                                               const QString &home, int holdMs, double *residentKb) const
+std::optional<QList<double>> BenchRunner::run(const QString &program, const QStringList &marks, const QString &home,
+                                              int holdMs, double *residentKb) const
 {
     static const QRegularExpression frameLine(u"first frame of (\\S+) at ([0-9.]+) ms"_qs);
     QProcess process;
@@ -200,12 +199,22 @@ QList<BenchRow> BenchRunner::startUp()
     if (floorSplash.isEmpty() || appSplash.isEmpty())
         return {};
     const double floorMedian = BenchStats::median(floorSplash);
-    BenchRow splash{m_options.label, u"start to first frame (splash)"_qs, u"ms"_qs, BenchStats::median(appSplash),
-                    floorMedian, BenchRow::Goal::RatioToFloor, 1.25,
-                    {{u"app"_qs, toJson(appSplash)}, {u"floor"_qs, toJson(floorSplash)}}};
-    BenchRow login{m_options.label, u"start to first login frame, less 2 s splash"_qs, u"ms"_qs,
-                   BenchStats::median(appLogin), floorMedian, BenchRow::Goal::None, 0,
-                   {{u"app"_qs, toJson(appLogin)}}};
+    BenchRow splash {m_options.label,
+                     u"start to first frame (splash)"_qs,
+                     u"ms"_qs,
+                     BenchStats::median(appSplash),
+                     floorMedian,
+                     BenchRow::Goal::RatioToFloor,
+                     1.25,
+                     {{u"app"_qs, toJson(appSplash)}, {u"floor"_qs, toJson(floorSplash)}}};
+    BenchRow login {m_options.label,
+                    u"start to first login frame, less 2 s splash"_qs,
+                    u"ms"_qs,
+                    BenchStats::median(appLogin),
+                    floorMedian,
+                    BenchRow::Goal::None,
+                    0,
+                    {{u"app"_qs, toJson(appLogin)}}};
     return {splash, login};
 }
 
@@ -225,15 +234,20 @@ QList<BenchRow> BenchRunner::memory()
     }
     if (floorKb.isEmpty() || appKb.isEmpty())
         return {};
-    return {{m_options.label, u"resident memory, dashboard shown 5 s"_qs, u"MB"_qs,
-             BenchStats::median(appKb) / 1024, BenchStats::median(floorKb) / 1024,
-             BenchRow::Goal::RatioToFloor, 1.3, {{u"appKb"_qs, toJson(appKb)}, {u"floorKb"_qs, toJson(floorKb)}}}};
+    return {{m_options.label,
+             u"resident memory, dashboard shown 5 s"_qs,
+             u"MB"_qs,
+             BenchStats::median(appKb) / 1024,
+             BenchStats::median(floorKb) / 1024,
+             BenchRow::Goal::RatioToFloor,
+             1.3,
+             {{u"appKb"_qs, toJson(appKb)}, {u"floorKb"_qs, toJson(floorKb)}}}};
 }
 
 QList<BenchRow> BenchRunner::idleScreens()
 {
     QList<BenchRow> rows;
-    const QStringList screens{u"login"_qs, u"dashboard"_qs, u"playlists"_qs, u"details"_qs, u"create-playlist"_qs};
+    const QStringList screens {u"login"_qs, u"dashboard"_qs, u"playlists"_qs, u"details"_qs, u"create-playlist"_qs};
     for (const QString &screen : screens) {
         const std::optional<QJsonObject> result = runIdleTour(screen);
         if (!result)
@@ -245,17 +259,30 @@ QList<BenchRow> BenchRunner::idleScreens()
             costs.append(v.toDouble());
         const double framesPerSecond = double(costs.size()) / std::max((*result)[u"wallSeconds"_qs].toDouble(), 1e-3);
         const bool animated = screen == u"dashboard"_qs;
-        const QJsonObject samples{{u"frames"_qs, costs.size()}, {u"framesPerSecond"_qs, framesPerSecond},
-                                  {u"cpuSeconds"_qs, (*result)[u"cpuSeconds"_qs]},
-                                  {u"wallSeconds"_qs, (*result)[u"wallSeconds"_qs]}};
+        const QJsonObject samples {{u"frames"_qs, costs.size()},
+                                   {u"framesPerSecond"_qs, framesPerSecond},
+                                   {u"cpuSeconds"_qs, (*result)[u"cpuSeconds"_qs]},
+                                   {u"wallSeconds"_qs, (*result)[u"wallSeconds"_qs]}};
         rows.append({m_options.label, u"idle CPU, %1 (%2 frames/s)"_qs.arg(screen).arg(framesPerSecond, 0, 'f', 1),
                      u"% of a core"_qs, cpuPercent, std::nullopt, BenchRow::Goal::Below, animated ? 10.0 : 0.5,
                      samples});
         if (animated && !costs.isEmpty()) {
-            rows.append({m_options.label, u"dashboard frame time, median"_qs, u"ms"_qs, BenchStats::median(costs),
-                         std::nullopt, BenchRow::Goal::None, 0, {{u"frameCostsMs"_qs, toJson(costs)}}});
-            rows.append({m_options.label, u"dashboard frame time, 95th percentile"_qs, u"ms"_qs,
-                         BenchStats::percentile(costs, 95), std::nullopt, BenchRow::Goal::Below, 16.7, {}});
+            rows.append({m_options.label,
+                         u"dashboard frame time, median"_qs,
+                         u"ms"_qs,
+                         BenchStats::median(costs),
+                         std::nullopt,
+                         BenchRow::Goal::None,
+                         0,
+                         {{u"frameCostsMs"_qs, toJson(costs)}}});
+            rows.append({m_options.label,
+                         u"dashboard frame time, 95th percentile"_qs,
+                         u"ms"_qs,
+                         BenchStats::percentile(costs, 95),
+                         std::nullopt,
+                         BenchRow::Goal::Below,
+                         16.7,
+                         {}});
         }
     }
     return rows;

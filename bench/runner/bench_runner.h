@@ -12,11 +12,9 @@
 
 // Runs the app, its floor and the idle tour as separate processes on one
 // platform plugin and turns what they report into rows of the report.
-class BenchRunner
-{
+class BenchRunner {
 public:
-    struct Options
-    {
+    struct Options {
         QString platform;   // QT_QPA_PLATFORM for the measured processes
         QString label;      // how the platform is named in the report
         QString binaryDir;  // the build folder

@@ -28,21 +28,20 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption outOption(u"out"_qs, u"Folder for results.json and results.png."_qs, u"folder"_qs,
                                        u"bench-results"_qs);
-    const QCommandLineOption runsOption(u"runs"_qs, u"Start-ups of each program (median taken)."_qs, u"n"_qs,
-                                        u"10"_qs);
+    const QCommandLineOption runsOption(u"runs"_qs, u"Start-ups of each program (median taken)."_qs, u"n"_qs, u"10"_qs);
     const QCommandLineOption idleOption(u"idle-seconds"_qs, u"How long each screen is left alone."_qs, u"s"_qs,
                                         u"10"_qs);
     parser.addOptions({outOption, runsOption, idleOption});
     parser.process(app);
 
-    QList<std::pair<QString, QString>> platforms{{u"offscreen"_qs, u"offscreen"_qs}};
+    QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
     if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     QList<BenchRow> rows;
     for (const auto &[platform, label] : platforms) {
-        BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
-                            1, parser.value(idleOption).toInt()});
+        BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(), 1,
+                            parser.value(idleOption).toInt()});
         std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
         rows += runner.startUp();
         std::fprintf(stderr, "%s: memory...\n", qPrintable(label));

@@ -26,8 +26,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 // the start-up. While recording, it also keeps how long each frame took to
 // make (synchronising, rendering and presenting it) and when it was shown.
 // Nothing is connected, and nothing costs, until a window is attached.
-class FrameProbe : public QObject
-{
+class FrameProbe : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -35,8 +34,7 @@ class FrameProbe : public QObject
 public:
     using Clock = std::chrono::steady_clock;
 
-    struct Frame
-    {
+    struct Frame {
         std::int64_t shownAtNs = 0; // on Clock
         std::int64_t costNs = 0;
     };

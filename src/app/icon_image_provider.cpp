@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-IconImageProvider::IconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+IconImageProvider::IconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
 
 QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

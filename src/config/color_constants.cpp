@@ -32,9 +32,8 @@ std::optional<std::int64_t> parseSignedHex(QStringView text)
         return std::nullopt;
 
     // The magnitude may reach 2^63 only for a negative value.
-    const std::uint64_t limit = negative
-            ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
-            : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                         : std::uint64_t(std::numeric_limits<std::int64_t>::max());
     std::uint64_t magnitude = 0;
     for (const QChar c : text) {
         const int digit = hexDigitValue(c);

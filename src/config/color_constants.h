@@ -22,8 +22,7 @@ std::optional<QRgb> hexToColor(QStringView code);
 
 // The colours the screens share, written in one place. Read-only, the same
 // for the whole run; exposed to QML as the singleton ColorConstants.
-class ColorConstants : public QObject
-{
+class ColorConstants : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -44,5 +43,5 @@ public:
     static ColorConstants *create(QQmlEngine *, QJSEngine *);
 
 private:
-    explicit ColorConstants(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ColorConstants(QObject *parent = nullptr) : QObject(parent) { }
 };

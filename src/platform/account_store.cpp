@@ -30,8 +30,8 @@ QString base64(const QByteArray &bytes)
 // Strict base64: anything else makes the file unusable, not silently empty.
 bool fromBase64(const QJsonValue &value, qsizetype size, QByteArray *out)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+            QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!value.isString() || !decoded || decoded.decoded.size() != size)
         return false;
     *out = decoded.decoded;
@@ -40,7 +40,7 @@ bool fromBase64(const QJsonValue &value, qsizetype size, QByteArray *out)
 
 } // namespace
 
-AccountStore::AccountStore(const QString &filePath) : m_filePath(filePath) {}
+AccountStore::AccountStore(const QString &filePath) : m_filePath(filePath) { }
 
 QString AccountStore::defaultFilePath()
 {
@@ -68,7 +68,8 @@ AccountStore::Account AccountStore::makeAccount(const QString &user, const QStri
 AccountStore::Result AccountStore::add(const QString &user, const QString &password)
 {
     if (user.trimmed().isEmpty() || user != user.trimmed())
-        return {Status::InvalidInput, QStringLiteral("A user name must be non-empty, without leading or trailing spaces.")};
+        return {Status::InvalidInput,
+                QStringLiteral("A user name must be non-empty, without leading or trailing spaces.")};
     if (password.isEmpty())
         return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
     Content content;
@@ -123,18 +124,19 @@ AccountStore::Answer AccountStore::signIn(const QString &user, const QString &pa
 
     // An unknown user costs the same key derivation as a wrong password.
     const qsizetype index = indexOf(content, user);
-    const Account account = index >= 0 ? content.accounts.at(index)
-                                       : Account{{}, QByteArray(PasswordHashing::saltBytes, '\0'),
-                                                 PasswordHashing::iterations, QByteArray()};
+    const Account account = index >= 0
+            ? content.accounts.at(index)
+            : Account {{}, QByteArray(PasswordHashing::saltBytes, '\0'), PasswordHashing::iterations, QByteArray()};
     const QByteArray derived = PasswordHashing::derive(password, account.salt, account.iterations);
     if (index < 0 || !PasswordHashing::equalInConstantTime(derived, account.hash))
         return {SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."), {}};
 
-    const QString token = QString::fromLatin1(PasswordHashing::randomBytes(tokenBytes).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString token =
+            QString::fromLatin1(PasswordHashing::randomBytes(tokenBytes)
+                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     content.sessions.removeIf([&now](const Session &session) { return session.expires <= now; });
-    content.sessions.append({keyOf(account.user), digestOf(token), now.addSecs(
-            std::chrono::duration_cast<std::chrono::seconds>(sessionLifetime).count())});
+    content.sessions.append({keyOf(account.user), digestOf(token),
+                             now.addSecs(std::chrono::duration_cast<std::chrono::seconds>(sessionLifetime).count())});
     if (Result result = write(content); !result.ok())
         return {SignInReply::Unreachable, result.message, {}};
     return {SignInReply::Accepted, {}, token};
@@ -151,8 +153,9 @@ AccountStore::Answer AccountStore::checkSession(const QString &token, const QDat
             continue;
         if (session.expires <= now)
             return {SignInReply::Refused, QStringLiteral("The session has expired."), {}};
-        const bool accountExists = std::any_of(content.accounts.cbegin(), content.accounts.cend(),
-                                               [&session](const Account &a) { return keyOf(a.user) == session.userKey; });
+        const bool accountExists =
+                std::any_of(content.accounts.cbegin(), content.accounts.cend(),
+                            [&session](const Account &a) { return keyOf(a.user) == session.userKey; });
         if (!accountExists)
             return {SignInReply::Refused, QStringLiteral("The session's account no longer exists."), {}};
         return {SignInReply::Accepted, {}, {}};
@@ -180,8 +183,8 @@ AccountStore::Result AccountStore::read(Content *content) const
         return {Status::Unusable, QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString())};
 
     const auto unusable = [&shown](const QString &why) {
-        return Result{Status::Unusable,
-                      QStringLiteral("The accounts file %1 is damaged (%2); it is left as it is.").arg(shown, why)};
+        return Result {Status::Unusable,
+                       QStringLiteral("The accounts file %1 is damaged (%2); it is left as it is.").arg(shown, why)};
     };
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
@@ -194,7 +197,7 @@ AccountStore::Result AccountStore::read(Content *content) const
 
     for (const QJsonValue &value : root.value(u"accounts").toArray()) {
         const QJsonObject object = value.toObject();
-        Account account{object.value(u"user").toString(), {}, object.value(u"iterations").toInt(), {}};
+        Account account {object.value(u"user").toString(), {}, object.value(u"iterations").toInt(), {}};
         if (account.user.isEmpty() || account.iterations < 1
             || !fromBase64(object.value(u"salt"), PasswordHashing::saltBytes, &account.salt)
             || !fromBase64(object.value(u"hash"), PasswordHashing::hashBytes, &account.hash))
@@ -203,8 +206,9 @@ AccountStore::Result AccountStore::read(Content *content) const
     }
     for (const QJsonValue &value : root.value(u"sessions").toArray()) {
         const QJsonObject object = value.toObject();
-        Session session{object.value(u"user").toString(), {},
-                        QDateTime::fromString(object.value(u"expires").toString(), Qt::ISODate)};
+        Session session {object.value(u"user").toString(),
+                         {},
+                         QDateTime::fromString(object.value(u"expires").toString(), Qt::ISODate)};
         if (session.userKey.isEmpty() || !session.expires.isValid()
             || !fromBase64(object.value(u"tokenSha256"), PasswordHashing::hashBytes, &session.tokenDigest))
             return unusable(QStringLiteral("malformed session"));
@@ -217,18 +221,18 @@ AccountStore::Result AccountStore::write(const Content &content) const
 {
     QJsonArray accounts;
     for (const Account &account : content.accounts) {
-        accounts.append(QJsonObject{{u"user"_qs, account.user},
-                                    {u"salt"_qs, base64(account.salt)},
-                                    {u"iterations"_qs, account.iterations},
-                                    {u"hash"_qs, base64(account.hash)}});
+        accounts.append(QJsonObject {{u"user"_qs, account.user},
+                                     {u"salt"_qs, base64(account.salt)},
+                                     {u"iterations"_qs, account.iterations},
+                                     {u"hash"_qs, base64(account.hash)}});
     }
     QJsonArray sessions;
     for (const Session &session : content.sessions) {
-        sessions.append(QJsonObject{{u"user"_qs, session.userKey},
-                                    {u"tokenSha256"_qs, base64(session.tokenDigest)},
-                                    {u"expires"_qs, session.expires.toUTC().toString(Qt::ISODate)}});
+        sessions.append(QJsonObject {{u"user"_qs, session.userKey},
+                                     {u"tokenSha256"_qs, base64(session.tokenDigest)},
+                                     {u"expires"_qs, session.expires.toUTC().toString(Qt::ISODate)}});
     }
-    const QJsonObject root{{u"format"_qs, fileFormat}, {u"accounts"_qs, accounts}, {u"sessions"_qs, sessions}};
+    const QJsonObject root {{u"format"_qs, fileFormat}, {u"accounts"_qs, accounts}, {u"sessions"_qs, sessions}};
 
     const QString shown = QDir::toNativeSeparators(m_filePath);
     if (!QDir().mkpath(QFileInfo(m_filePath).path()))

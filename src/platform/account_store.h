@@ -18,22 +18,19 @@
 //
 // All calls are synchronous and slow (key derivation): run them off the GUI
 // thread. One instance must not be used from two threads at once.
-class AccountStore
-{
+class AccountStore {
 public:
-    static constexpr std::chrono::hours sessionLifetime{12};
+    static constexpr std::chrono::hours sessionLifetime {12};
 
     enum class Status { Ok, NoSuchAccount, AccountExists, InvalidInput, Unusable };
 
-    struct Result
-    {
+    struct Result {
         Status status = Status::Ok;
         QString message; // for people; never holds a secret
         bool ok() const { return status == Status::Ok; }
     };
 
-    struct Answer
-    {
+    struct Answer {
         SignInReply::Outcome outcome = SignInReply::Refused;
         QString reason;
         QString token; // set when a sign-in is accepted
@@ -58,21 +55,18 @@ public:
     Answer checkSession(const QString &token, const QDateTime &now) const;
 
 private:
-    struct Account
-    {
+    struct Account {
         QString user;
         QByteArray salt;
         int iterations = 0;
         QByteArray hash;
     };
-    struct Session
-    {
+    struct Session {
         QString userKey; // case-folded user name
         QByteArray tokenDigest;
         QDateTime expires;
     };
-    struct Content
-    {
+    struct Content {
         QList<Account> accounts;
         QList<Session> sessions;
     };

@@ -17,7 +17,8 @@ PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvell/qml/widgets/PickerDialog.qml")));
     // The dialog answers through the reply and goes with it.
     QObject *dialog = component.createWithInitialProperties({
-            {QStringLiteral("title"), kind == Video ? QStringLiteral("Pick a video") : QStringLiteral("Pick a picture")},
+            {QStringLiteral("title"),
+             kind == Video ? QStringLiteral("Pick a video") : QStringLiteral("Pick a picture")},
             {QStringLiteral("nameFilters"), nameFilters(kind)},
             {QStringLiteral("parentWindow"), QVariant::fromValue(item ? item->window() : nullptr)},
             {QStringLiteral("reply"), QVariant::fromValue(reply)},

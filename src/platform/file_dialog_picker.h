@@ -5,8 +5,7 @@
 // The picker on every host: Qt Quick's file dialog, which is the host's
 // own open-file dialog on desktops and the system's document picker on
 // Android and iOS.
-class FileDialogPicker : public PickerService
-{
+class FileDialogPicker : public PickerService {
     Q_OBJECT
     QML_ANONYMOUS
 

@@ -15,7 +15,7 @@ FontVariant nearestFontVariant(const QList<FontVariant> &variants, int weight, b
             return da < db;
         return weight <= 400 ? a.weight < b.weight : a.weight > b.weight;
     };
-    FontVariant best{weight, italic};
+    FontVariant best {weight, italic};
     bool found = false;
     for (const FontVariant &v : variants) {
         if (haveSlant && v.italic != italic)

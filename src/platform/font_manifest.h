@@ -6,8 +6,7 @@
 #include <QUrl>
 
 // One variant of a typeface family: a weight from 100 to 900 and a slant.
-struct FontVariant
-{
+struct FontVariant {
     int weight = 400;
     bool italic = false;
 
@@ -22,8 +21,7 @@ FontVariant nearestFontVariant(const QList<FontVariant> &variants, int weight, b
 // One typeface file as published: its variant, its path relative to the
 // download base (the file name is its last part), and the length and
 // SHA-256 digest (lower-case hex) that a copy must match.
-struct FontFile
-{
+struct FontFile {
     FontVariant variant;
     QString relativePath;
     qint64 size = 0;

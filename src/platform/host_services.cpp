@@ -4,8 +4,8 @@
 #include "platform/file_dialog_picker.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/local_sign_in_provider.h"
-#include "platform/oidc_sign_in_provider.h"
 #include "platform/logging.h"
+#include "platform/oidc_sign_in_provider.h"
 #include "platform/platform_services.h"
 #include "platform/sign_in_settings.h"
 #include "platform/web_font_loader.h"
@@ -30,11 +30,11 @@ void registerPreferences(PlatformServices &services)
 void registerFonts(PlatformServices &services)
 {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    WebFontSources sources{
-        QStringLiteral(":/qt/qml/Quorvell/assets/fonts"),
-        dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(QStringLiteral("fonts")),
-        poppinsDownloadBase(),
-        poppinsFontFiles(),
+    WebFontSources sources {
+            QStringLiteral(":/qt/qml/Quorvell/assets/fonts"),
+            dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(QStringLiteral("fonts")),
+            poppinsDownloadBase(),
+            poppinsFontFiles(),
     };
     services.registerFonts(std::make_unique<WebFontLoader>(QStringLiteral("Poppins"), std::move(sources)));
 }
@@ -47,8 +47,8 @@ void registerSignIn(PlatformServices &services)
         return;
     }
     if (settings.provider == SignInSettings::Provider::OpenIdConnect) {
-        services.registerSignIn(std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId,
-                                                                     settings.clientSecret));
+        services.registerSignIn(
+                std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId, settings.clientSecret));
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();

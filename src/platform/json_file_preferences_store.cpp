@@ -28,8 +28,7 @@ QJsonObject JsonFilePreferencesStore::readValues(const QString &filePath)
     const QString shownPath = QDir::toNativeSeparators(filePath);
     const QFileInfo info(filePath);
     if (!info.exists()) {
-        qCInfo(lcPreferences, "No preferences file at %s; starting with no stored values.",
-               qUtf8Printable(shownPath));
+        qCInfo(lcPreferences, "No preferences file at %s; starting with no stored values.", qUtf8Printable(shownPath));
         return {};
     }
     if (!info.isFile()) {
@@ -90,13 +89,15 @@ void JsonFilePreferencesStore::open()
     if (m_opening || isLoaded())
         return;
     m_opening = true;
-    QtConcurrent::run(&JsonFilePreferencesStore::readValues, m_filePath)
-            .then(this, [this](const QJsonObject &values) {
-                // Queued even when the read finished at once, so that the
-                // signal never arrives from inside open().
-                QMetaObject::invokeMethod(this, [this, values] {
+    QtConcurrent::run(&JsonFilePreferencesStore::readValues, m_filePath).then(this, [this](const QJsonObject &values) {
+        // Queued even when the read finished at once, so that the
+        // signal never arrives from inside open().
+        QMetaObject::invokeMethod(
+                this,
+                [this, values] {
                     m_opening = false;
                     setLoadedValues(values);
-                }, Qt::QueuedConnection);
-            });
+                },
+                Qt::QueuedConnection);
+    });
 }

@@ -8,13 +8,12 @@
 // file carries the store's namespace prefix; keys without it are ignored and
 // the prefix is removed on load. The file is only ever read: a file that
 // cannot be used gives an empty store and a warning, and is left untouched.
-class JsonFilePreferencesStore : public PreferencesStore
-{
+class JsonFilePreferencesStore : public PreferencesStore {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    static constexpr QLatin1StringView keyPrefix{"qvadmin."};
+    static constexpr QLatin1StringView keyPrefix {"qvadmin."};
     // The file holds a few short texts; anything bigger is not ours and is
     // not read into memory.
     static constexpr qint64 maximumFileSize = 1024 * 1024;

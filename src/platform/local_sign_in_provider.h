@@ -15,8 +15,7 @@
 // Key derivation and file access run on one worker thread, one request
 // after another. After repeated failed sign-ins for a user name, the answers
 // for that name are held back longer and longer.
-class LocalSignInProvider : public SignInService
-{
+class LocalSignInProvider : public SignInService {
     Q_OBJECT
     QML_ANONYMOUS
 

@@ -23,8 +23,8 @@ std::optional<OidcEndpoints> readDiscoveryDocument(const QByteArray &body)
     const std::optional<QJsonObject> document = objectOf(body);
     if (!document)
         return std::nullopt;
-    OidcEndpoints endpoints{QUrl(document->value(u"token_endpoint").toString()),
-                            QUrl(document->value(u"userinfo_endpoint").toString())};
+    OidcEndpoints endpoints {QUrl(document->value(u"token_endpoint").toString()),
+                             QUrl(document->value(u"userinfo_endpoint").toString())};
     if (!SignInSettings::isAllowedAddress(endpoints.token) || !SignInSettings::isAllowedAddress(endpoints.userInfo))
         return std::nullopt;
     return endpoints;

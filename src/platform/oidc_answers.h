@@ -11,8 +11,7 @@
 // HTTP status and the body, never the connection, so any bytes can be put
 // through them.
 
-struct OidcEndpoints
-{
+struct OidcEndpoints {
     QUrl token;
     QUrl userInfo;
 };
@@ -22,8 +21,7 @@ struct OidcEndpoints
 // may speak to (see SignInSettings::isAllowedAddress).
 std::optional<OidcEndpoints> readDiscoveryDocument(const QByteArray &body);
 
-struct OidcTokenAnswer
-{
+struct OidcTokenAnswer {
     SignInReply::Outcome outcome = SignInReply::Unreachable;
     QString token; // the access token, set only when accepted
 };

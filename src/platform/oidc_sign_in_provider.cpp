@@ -91,9 +91,10 @@ SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &pass
                 qCWarning(lcSignIn, "Sign-in of \"%s\" refused by the identity provider.", qUtf8Printable(user));
                 reply->finish(SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."));
             } else {
-                const QString problem = status == 200 ? QStringLiteral("the token answer is malformed")
-                                                      : failureOf(answer);
-                qCWarning(lcSignIn, "Sign-in of \"%s\" not answered: %s", qUtf8Printable(user), qUtf8Printable(problem));
+                const QString problem =
+                        status == 200 ? QStringLiteral("the token answer is malformed") : failureOf(answer);
+                qCWarning(lcSignIn, "Sign-in of \"%s\" not answered: %s", qUtf8Printable(user),
+                          qUtf8Printable(problem));
                 reply->finish(SignInReply::Unreachable, problem);
             }
         });

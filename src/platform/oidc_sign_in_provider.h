@@ -18,8 +18,7 @@ class QNetworkReply;
 // run. Only HTTPS is spoken, or plain HTTP to the loopback interface; TLS
 // is always verified. Passwords, tokens and the client secret are never
 // logged.
-class OidcSignInProvider : public SignInService
-{
+class OidcSignInProvider : public SignInService {
     Q_OBJECT
     QML_ANONYMOUS
 

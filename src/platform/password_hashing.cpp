@@ -11,10 +11,9 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
 {
     QByteArray secret = password.toUtf8();
     QByteArray key(hashBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                                     iterations, EVP_sha256(), int(key.size()),
-                                     reinterpret_cast<unsigned char *>(key.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(
+            secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+            int(salt.size()), iterations, EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char *>(key.data()));
     OPENSSL_cleanse(secret.data(), size_t(secret.size()));
     return ok == 1 ? key : QByteArray();
 }

@@ -8,8 +8,7 @@
 
 // The answer to one pick (see ServiceReply): the chosen local file, no file
 // when the user cancelled, or an error.
-class PickReply : public ServiceReply
-{
+class PickReply : public ServiceReply {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Replies come from the picker service.")
@@ -33,8 +32,7 @@ private:
 
 // Lets the user pick one picture or one video from the device's gallery
 // (on desktop hosts: from the file system, through the host's dialog).
-class PickerService : public QObject
-{
+class PickerService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The picker is registered with PlatformServices.")

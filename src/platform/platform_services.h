@@ -20,8 +20,7 @@ class QJSEngine;
 // registers what it supports at start-up (tests register fakes instead);
 // screens reach the services only through this registry. A slot stays empty
 // when its service could not be registered.
-class PlatformServices : public QObject
-{
+class PlatformServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -60,8 +59,7 @@ private:
 
     // Puts service into slot, replacing (and destroying) what it held. The
     // registry owns its services; QML must never collect one it was handed.
-    template<typename Service>
-    void fill(std::unique_ptr<Service> &slot, std::unique_ptr<Service> service)
+    template<typename Service> void fill(std::unique_ptr<Service> &slot, std::unique_ptr<Service> service)
     {
         slot = std::move(service);
         if (slot)

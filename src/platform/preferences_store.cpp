@@ -2,7 +2,7 @@
 
 #include "platform/logging.h"
 
-PreferencesStore::PreferencesStore(QObject *parent) : QObject(parent) {}
+PreferencesStore::PreferencesStore(QObject *parent) : QObject(parent) { }
 
 QString PreferencesStore::text(const QString &key, const QString &fallback) const
 {

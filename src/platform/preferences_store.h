@@ -7,8 +7,7 @@
 // The key-value preferences store: opened once at start-up, then answered
 // from memory. Subclasses decide where the values come from; this base holds
 // the loaded copy and answers the reads.
-class PreferencesStore : public QObject
-{
+class PreferencesStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The preferences store is registered with PlatformServices.")

@@ -12,10 +12,13 @@ void ServiceReply::finishLater(std::function<void()> store)
     if (m_finishing)
         return;
     m_finishing = true;
-    QMetaObject::invokeMethod(this, [this, store = std::move(store)] {
-        store();
-        m_finished = true;
-        emit finished();
-        deleteLater();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this,
+            [this, store = std::move(store)] {
+                store();
+                m_finished = true;
+                emit finished();
+                deleteLater();
+            },
+            Qt::QueuedConnection);
 }

@@ -10,8 +10,7 @@
 // so the asker has always connected to finished() in time; it deletes
 // itself soon after, so receivers read it in their slot and keep no pointer.
 // Services own their replies; QML only borrows them.
-class ServiceReply : public QObject
-{
+class ServiceReply : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 

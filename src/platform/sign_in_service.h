@@ -6,8 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The answer to one sign-in or session check (see ServiceReply).
-class SignInReply : public ServiceReply
-{
+class SignInReply : public ServiceReply {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Replies come from the sign-in service.")
@@ -45,8 +44,7 @@ private:
 };
 
 // Checks administrators' credentials and stored session tokens.
-class SignInService : public QObject
-{
+class SignInService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The sign-in service is registered with PlatformServices.")

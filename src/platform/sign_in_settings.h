@@ -8,8 +8,7 @@
 // used. The file is the only setting the app reads. For OpenID Connect:
 //   {"provider": "oidc", "issuer": "https://…", "clientId": "…",
 //    "clientSecret": "…" (optional)}
-struct SignInSettings
-{
+struct SignInSettings {
     enum class Provider { Local, OpenIdConnect, None };
 
     Provider provider = Provider::Local;

@@ -1,8 +1,8 @@
 #include "platform/system_ui_service.h"
 
 #if defined(Q_OS_ANDROID)
-#  include <QCoreApplication>
-#  include <QJniObject>
+#include <QCoreApplication>
+#include <QJniObject>
 #endif
 
 namespace {
@@ -21,7 +21,7 @@ int androidOrientation(const QVariantList &orientations)
         return 6; // SENSOR_LANDSCAPE
     if (portrait && !landscape)
         return 1; // PORTRAIT
-    return -1; // UNSPECIFIED
+    return -1;    // UNSPECIFIED
 }
 #endif
 
@@ -51,9 +51,8 @@ void SystemUiService::setAllowedOrientations(const QVariantList &orientations)
     QJniObject activity = QNativeInterface::QAndroidApplication::context();
     if (activity.isValid()) {
         const int requested = androidOrientation(orientations);
-        QNativeInterface::QAndroidApplication::runOnAndroidMainThread([activity, requested] {
-            activity.callMethod<void>("setRequestedOrientation", "(I)V", requested);
-        });
+        QNativeInterface::QAndroidApplication::runOnAndroidMainThread(
+                [activity, requested] { activity.callMethod<void>("setRequestedOrientation", "(I)V", requested); });
     }
 #endif
 }

@@ -11,8 +11,7 @@
 // allows. Requests are carried out without waiting. Desktop windows cannot
 // lock an orientation, so there the allowed orientations are only recorded;
 // on Android they are passed to the activity.
-class SystemUiService : public QObject
-{
+class SystemUiService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The system UI service is registered with PlatformServices.")

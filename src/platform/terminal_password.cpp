@@ -5,18 +5,17 @@
 #include <string>
 
 #if defined(Q_OS_WIN)
-#  include <io.h>
-#  include <windows.h>
+#include <io.h>
+#include <windows.h>
 #else
-#  include <termios.h>
-#  include <unistd.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 // Turns terminal echo off for its lifetime.
-class EchoOff
-{
+class EchoOff {
 public:
     EchoOff()
     {
@@ -53,7 +52,7 @@ private:
     HANDLE m_handle = nullptr;
     DWORD m_saved = 0;
 #else
-    termios m_saved{};
+    termios m_saved {};
 #endif
 };
 

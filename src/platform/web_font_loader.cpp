@@ -14,8 +14,7 @@ namespace {
 constexpr int downloadTimeoutMs = 30'000;
 
 // A font file's bytes, or why there are none.
-struct FileBytes
-{
+struct FileBytes {
     QByteArray bytes;
     QString origin; // set when bytes were found
     QString problem;
@@ -48,7 +47,7 @@ FileBytes checkAndCache(QByteArray bytes, const QString &cacheFolder, const Font
     const QString problem = mismatchOf(bytes, file);
     if (!problem.isEmpty())
         return {{}, {}, QStringLiteral("download rejected: %1").arg(problem)};
-    FileBytes result{std::move(bytes), QStringLiteral("download"), {}};
+    FileBytes result {std::move(bytes), QStringLiteral("download"), {}};
     if (cacheFolder.isEmpty())
         return result;
     // Written to a temporary file and renamed, so a crash never leaves a
@@ -157,8 +156,7 @@ void WebFontLoader::download(const FontFile &file)
                         return;
                     }
                     if (!checked.problem.isEmpty())
-                        qCWarning(lcFonts, "%s: %s", qUtf8Printable(describe(file)),
-                                  qUtf8Printable(checked.problem));
+                        qCWarning(lcFonts, "%s: %s", qUtf8Printable(describe(file)), qUtf8Printable(checked.problem));
                     install(file, checked.bytes, checked.origin);
                 });
     });
@@ -179,8 +177,8 @@ void WebFontLoader::install(const FontFile &file, const QByteArray &bytes, const
 void WebFontLoader::fail(const FontFile &file, const QString &reason)
 {
     m_states[file.relativePath] = State::Failed;
-    qCWarning(lcFonts, "%s not loaded, %s; its text stays in the default typeface.",
-              qUtf8Printable(describe(file)), qUtf8Printable(reason));
+    qCWarning(lcFonts, "%s not loaded, %s; its text stays in the default typeface.", qUtf8Printable(describe(file)),
+              qUtf8Printable(reason));
     emit variantFailed(file.variant.weight, file.variant.italic, reason);
 }
 

@@ -9,8 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // Where the files of a typeface family come from, in order of preference.
-struct WebFontSources
-{
+struct WebFontSources {
     QString assetFolder; // files shipped with the app; may be empty
     QString cacheFolder; // verified downloads kept from earlier runs; may be empty
     QUrl downloadBase;   // HTTPS address the relative paths of files resolve against
@@ -23,8 +22,7 @@ struct WebFontSources
 // when its length and SHA-256 digest match the published file. All reading,
 // hashing and writing runs on worker threads; until a variant is loaded (or
 // when it cannot be) text falls back to the host's default typeface.
-class WebFontLoader : public QObject
-{
+class WebFontLoader : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The font loader is registered with PlatformServices.")

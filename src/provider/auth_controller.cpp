@@ -1,6 +1,6 @@
 #include "provider/auth_controller.h"
 
-AuthController::AuthController(QObject *parent) : QObject(parent) {}
+AuthController::AuthController(QObject *parent) : QObject(parent) { }
 
 void AuthController::notifyListeners()
 {

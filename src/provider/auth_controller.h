@@ -7,8 +7,7 @@
 // It is an observable holder: listeners connect to changed() and are told
 // when notifyListeners() runs. It carries no state of its own yet; the QML
 // engine makes it on first look-up and destroys it with the root.
-class AuthController : public QObject
-{
+class AuthController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

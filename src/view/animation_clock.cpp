@@ -72,18 +72,22 @@ void AnimationClock::watch(QQuickWindow *window)
     if (m_window)
         disconnect(m_window, nullptr, this, nullptr);
     m_window = window;
-    connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
-        m_frameStartNs.store(m_started.nsecsElapsed(), std::memory_order_relaxed);
-    }, Qt::DirectConnection);
-    connect(window, &QQuickWindow::frameSwapped, this, [this] {
-        const qint64 started = m_frameStartNs.exchange(0, std::memory_order_relaxed);
-        if (started <= 0)
-            return;
-        const qint64 cost = m_started.nsecsElapsed() - started;
-        const qint64 average = m_averageCostNs.load(std::memory_order_relaxed);
-        // A running average, so one slow frame does not halve the rate.
-        m_averageCostNs.store(average == 0 ? cost : (average * 7 + cost) / 8, std::memory_order_relaxed);
-    }, Qt::DirectConnection);
+    connect(
+            window, &QQuickWindow::beforeSynchronizing, this,
+            [this] { m_frameStartNs.store(m_started.nsecsElapsed(), std::memory_order_relaxed); },
+            Qt::DirectConnection);
+    connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                const qint64 started = m_frameStartNs.exchange(0, std::memory_order_relaxed);
+                if (started <= 0)
+                    return;
+                const qint64 cost = m_started.nsecsElapsed() - started;
+                const qint64 average = m_averageCostNs.load(std::memory_order_relaxed);
+                // A running average, so one slow frame does not halve the rate.
+                m_averageCostNs.store(average == 0 ? cost : (average * 7 + cost) / 8, std::memory_order_relaxed);
+            },
+            Qt::DirectConnection);
 }
 
 void AnimationClock::tick()

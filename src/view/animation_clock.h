@@ -2,8 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QQuickItem>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -23,8 +23,7 @@ class QQuickWindow;
 // rate; on a software rasteriser a full-window frame costs ~10 ms and the
 // animations step a few times a second instead of taking a whole core.
 // The clock ticks only while an item subscribes.
-class AnimationClock : public QObject
-{
+class AnimationClock : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -67,6 +66,6 @@ private:
     double m_time = 0;
     QPointer<QQuickWindow> m_window;
     // Written on the render thread, read on this one.
-    std::atomic<qint64> m_frameStartNs{0};
-    std::atomic<qint64> m_averageCostNs{0};
+    std::atomic<qint64> m_frameStartNs {0};
+    std::atomic<qint64> m_averageCostNs {0};
 };

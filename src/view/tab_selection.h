@@ -9,8 +9,7 @@ class QJSEngine;
 // The tab every main shell shows: 0 for Home, 1 for Playlist. One value for
 // the whole process, 0 at start, never stored. Shells read it when they lay
 // themselves out; writing it does not make them do so.
-class TabSelection : public QObject
-{
+class TabSelection : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

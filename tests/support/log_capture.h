@@ -5,8 +5,7 @@
 
 // Keeps every message logged while it exists (and still passes each one on),
 // so a test can look for secrets in everything the code logged.
-class LogCapture
-{
+class LogCapture {
 public:
     LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::capture)) { s_active = this; }
     ~LogCapture()

@@ -75,7 +75,7 @@ void TestHttpsServer::serve(QSslSocket *socket)
         ++m_requestCount;
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
         const QString path = requestLine.size() > 1 ? QString::fromUtf8(requestLine.at(1)) : QString();
-        const Response response = m_responses.value(path, Response{404, "not found", {}});
+        const Response response = m_responses.value(path, Response {404, "not found", {}});
 
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Canned\r\n";
         reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

@@ -10,13 +10,11 @@
 // table of canned responses (404 for any other path). Its certificate is
 // the self-signed one in tests/fixtures/tls; clients under test trust it
 // through clientConfiguration().
-class TestHttpsServer : public QObject
-{
+class TestHttpsServer : public QObject {
     Q_OBJECT
 
 public:
-    struct Response
-    {
+    struct Response {
         int status = 200;
         QByteArray body;
         QByteArray location; // sent as the Location header when set

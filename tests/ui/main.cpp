@@ -12,8 +12,7 @@ Q_IMPORT_QML_PLUGIN(QuorvellTestPlugin)
 
 // Prepares every Qt Quick test run the way main() prepares the app, with
 // the host's services, but keeps the tests away from the user's own folders.
-class UiTestSetup : public QObject
-{
+class UiTestSetup : public QObject {
     Q_OBJECT
 
 public slots:

@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Run
-{
+struct Run {
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QString out;
@@ -25,8 +24,7 @@ struct Run
 // Drives the real quorvell-accounts executable with its data folder in a
 // temporary directory; passwords go in on standard input, as a script
 // would give them.
-class TestAccountsTool : public QObject
-{
+class TestAccountsTool : public QObject {
     Q_OBJECT
 
 private:
@@ -56,7 +54,10 @@ private:
     }
 
 private slots:
-    void init() { m_home = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+    }
 
     void roundTrip()
     {
@@ -98,7 +99,7 @@ private slots:
 
         const rlim_t limit = rlim_t(before.size()) + 16;
         const Run cut = run({u"add"_qs, u"editor"_qs}, "second secret\n", [limit] {
-            const rlimit fileSize{limit, limit};
+            const rlimit fileSize {limit, limit};
             setrlimit(RLIMIT_FSIZE, &fileSize);
         });
         QVERIFY2(cut.exitStatus == QProcess::CrashExit || cut.exitCode != 0, qPrintable(cut.out + cut.err));
@@ -121,20 +122,20 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("password on the command line")
-                << QStringList{u"add"_qs, u"root"_qs, u"hunter2"_qs} << QByteArray("x\n") << 2 << u"command line"_qs;
+                << QStringList {u"add"_qs, u"root"_qs, u"hunter2"_qs} << QByteArray("x\n") << 2 << u"command line"_qs;
         QTest::newRow("token with a password argument")
-                << QStringList{u"token"_qs, u"root"_qs, u"--password=hunter2"_qs} << QByteArray() << 2
+                << QStringList {u"token"_qs, u"root"_qs, u"--password=hunter2"_qs} << QByteArray() << 2
                 << u"command line"_qs;
-        QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QString();
-        QTest::newRow("unknown command") << QStringList{u"grant"_qs, u"root"_qs} << QByteArray() << 2
+        QTest::newRow("no command") << QStringList {} << QByteArray() << 2 << QString();
+        QTest::newRow("unknown command") << QStringList {u"grant"_qs, u"root"_qs} << QByteArray() << 2
                                          << u"unknown command"_qs;
-        QTest::newRow("missing name") << QStringList{u"add"_qs} << QByteArray() << 2 << u"usage"_qs;
-        QTest::newRow("no password given") << QStringList{u"add"_qs, u"root"_qs} << QByteArray() << 1
-                                           << u"no password"_qs;
-        QTest::newRow("empty password") << QStringList{u"add"_qs, u"root"_qs} << QByteArray("\n") << 2
+        QTest::newRow("missing name") << QStringList {u"add"_qs} << QByteArray() << 2 << u"usage"_qs;
+        QTest::newRow("no password given")
+                << QStringList {u"add"_qs, u"root"_qs} << QByteArray() << 1 << u"no password"_qs;
+        QTest::newRow("empty password") << QStringList {u"add"_qs, u"root"_qs} << QByteArray("\n") << 2
                                         << u"must not be empty"_qs;
-        QTest::newRow("name with spaces around") << QStringList{u"add"_qs, u" root"_qs} << QByteArray("pw\n") << 2
-                                                 << u"leading or trailing spaces"_qs;
+        QTest::newRow("name with spaces around")
+                << QStringList {u"add"_qs, u" root"_qs} << QByteArray("pw\n") << 2 << u"leading or trailing spaces"_qs;
     }
 
     void refusesBadUse()

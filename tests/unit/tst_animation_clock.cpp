@@ -6,8 +6,7 @@
 #include <QTest>
 #include <QThread>
 
-class TestAnimationClock : public QObject
-{
+class TestAnimationClock : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,8 +59,8 @@ private slots:
         window.resize(200, 100);
         QQuickItem item(window.contentItem());
         // Every frame of this window takes at least 20 ms to make.
-        connect(&window, &QQuickWindow::beforeRendering, &window, [] { QThread::msleep(20); },
-                Qt::DirectConnection);
+        connect(
+                &window, &QQuickWindow::beforeRendering, &window, [] { QThread::msleep(20); }, Qt::DirectConnection);
         AnimationClock &clock = AnimationClock::instance();
         connect(&clock, &AnimationClock::ticked, &window, &QQuickWindow::update);
         window.show();

@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class TestColorConstants : public QObject
-{
+class TestColorConstants : public QObject {
     Q_OBJECT
 
 private slots:

@@ -12,8 +12,7 @@ Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
 
 // The real picker: its dialog offers exactly one group of file types per
 // kind, and closing the dialog without a choice answers with no file.
-class TestFileDialogPicker : public QObject
-{
+class TestFileDialogPicker : public QObject {
     Q_OBJECT
 
 private slots:
@@ -23,10 +22,10 @@ private slots:
         QTest::addColumn<QStringList>("filters");
 
         QTest::newRow("video") << PickerService::Video
-                               << QStringList{u"Videos (*.mov *.wmv *.mkv *.mp4 *.webm *.avi *.mpeg *.mpg)"_qs};
-        QTest::newRow("picture")
-                << PickerService::Image
-                << QStringList{u"Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"_qs};
+                               << QStringList {u"Videos (*.mov *.wmv *.mkv *.mp4 *.webm *.avi *.mpeg *.mpg)"_qs};
+        QTest::newRow("picture") << PickerService::Image
+                                 << QStringList {
+                                            u"Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"_qs};
     }
 
     void offersOneGroupOfTypesAndCancelsWithNoFile()

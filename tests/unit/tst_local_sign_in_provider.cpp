@@ -20,8 +20,7 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-class TestLocalSignInProvider : public QObject
-{
+class TestLocalSignInProvider : public QObject {
     Q_OBJECT
 
 private:
@@ -210,8 +209,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{\"format\": 1, \"accounts\": [");
         QTest::newRow("array") << QByteArray("[]");
         QTest::newRow("unknown format") << QByteArray(R"({"format": 2, "accounts": [], "sessions": []})");
-        QTest::newRow("salt not base64")
-                << QByteArray(R"({"format":1,"accounts":[{"user":"a","salt":"***","iterations":1,"hash":"AAAA"}],"sessions":[]})");
+        QTest::newRow("salt not base64") << QByteArray(
+                R"({"format":1,"accounts":[{"user":"a","salt":"***","iterations":1,"hash":"AAAA"}],"sessions":[]})");
     }
 
     void damagedFileRefusesEverythingAndIsNeverRewritten()

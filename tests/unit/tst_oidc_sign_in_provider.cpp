@@ -15,8 +15,7 @@ namespace {
 
 const QString password = u"correct horse"_qs;
 
-struct Answer
-{
+struct Answer {
     SignInReply::Outcome outcome = SignInReply::Pending;
     QString reason;
     QString token;
@@ -36,8 +35,7 @@ Answer answerOf(SignInReply *reply)
 
 // Against a real OpenID Connect server (oauth2-mock-server, pinned in
 // third_party/) started by the test on 127.0.0.1.
-class TestOidcSignInProvider : public QObject
-{
+class TestOidcSignInProvider : public QObject {
     Q_OBJECT
 
 private:
@@ -104,8 +102,8 @@ private slots:
 
         QTest::newRow("wrong password") << u"admin"_qs << u"wrong horse"_qs << SignInReply::Refused;
         QTest::newRow("empty password") << u"admin"_qs << QString() << SignInReply::Refused;
-        QTest::newRow("form characters")
-                << u"admin"_qs << u"correct horse&password=correct horse"_qs << SignInReply::Refused;
+        QTest::newRow("form characters") << u"admin"_qs << u"correct horse&password=correct horse"_qs
+                                         << SignInReply::Refused;
         QTest::newRow("plus for a space") << u"admin"_qs << u"correct+horse"_qs << SignInReply::Refused;
         QTest::newRow("bare 401") << u"bare-401"_qs << password << SignInReply::Refused;
         QTest::newRow("server error") << u"server-error"_qs << password << SignInReply::Unreachable;
@@ -141,8 +139,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not JSON") << QByteArray("<html>hello</html>");
         QTest::newRow("no endpoints") << QByteArray("{\"issuer\": \"x\"}");
-        QTest::newRow("plain HTTP endpoints elsewhere")
-                << QByteArray("{\"token_endpoint\": \"http://example.org/token\", \"userinfo_endpoint\": \"http://example.org/u\"}");
+        QTest::newRow("plain HTTP endpoints elsewhere") << QByteArray(
+                "{\"token_endpoint\": \"http://example.org/token\", \"userinfo_endpoint\": \"http://example.org/u\"}");
     }
 
     void malformedDiscoveryIsUnreachable()
@@ -163,8 +161,8 @@ private slots:
                 socket->disconnectFromHost();
             });
         });
-        OidcSignInProvider provider(QUrl(u"http://127.0.0.1:%1/realm"_qs.arg(fake.serverPort())),
-                                    u"quorvell-admin"_qs, {});
+        OidcSignInProvider provider(QUrl(u"http://127.0.0.1:%1/realm"_qs.arg(fake.serverPort())), u"quorvell-admin"_qs,
+                                    {});
         const Answer answer = answerOf(provider.signIn(u"admin"_qs, password));
         QCOMPARE(answer.outcome, SignInReply::Unreachable);
         QCOMPARE(requests, 1); // the discovery only: no password was sent anywhere
@@ -175,12 +173,22 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("usable");
 
-        QTest::newRow("https") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"https://id.example.org/realms/tv\",\"clientId\":\"a\"}") << true;
-        QTest::newRow("http on loopback") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://127.0.0.1:8080\",\"clientId\":\"a\"}") << true;
-        QTest::newRow("http on localhost") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://localhost:8080\",\"clientId\":\"a\"}") << true;
-        QTest::newRow("http elsewhere") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://id.example.org\",\"clientId\":\"a\"}") << false;
-        QTest::newRow("http on a private address") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://10.0.0.5\",\"clientId\":\"a\"}") << false;
-        QTest::newRow("no client id") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"https://id.example.org\"}") << false;
+        QTest::newRow("https") << QByteArray(
+                "{\"provider\":\"oidc\",\"issuer\":\"https://id.example.org/realms/tv\",\"clientId\":\"a\"}")
+                               << true;
+        QTest::newRow("http on loopback")
+                << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://127.0.0.1:8080\",\"clientId\":\"a\"}")
+                << true;
+        QTest::newRow("http on localhost")
+                << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://localhost:8080\",\"clientId\":\"a\"}")
+                << true;
+        QTest::newRow("http elsewhere") << QByteArray(
+                "{\"provider\":\"oidc\",\"issuer\":\"http://id.example.org\",\"clientId\":\"a\"}")
+                                        << false;
+        QTest::newRow("http on a private address")
+                << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"http://10.0.0.5\",\"clientId\":\"a\"}") << false;
+        QTest::newRow("no client id") << QByteArray("{\"provider\":\"oidc\",\"issuer\":\"https://id.example.org\"}")
+                                      << false;
         QTest::newRow("unknown provider") << QByteArray("{\"provider\":\"ldap\"}") << false;
     }
 

@@ -22,8 +22,7 @@ QByteArray digestOf(const QString &path)
 
 } // namespace
 
-class TestPreferencesStore : public QObject
-{
+class TestPreferencesStore : public QObject {
     Q_OBJECT
 
 private:
@@ -103,14 +102,16 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("sparseSize"); // grown to this size with zeros when not 0
         QTest::addColumn<QString>("warning");
-        QTest::newRow("100 MB")
-                << QByteArray(R"({"qvadmin.token": "abc"})") << qint64(100) * 1024 * 1024 << u"is larger than"_qs;
+        QTest::newRow("100 MB") << QByteArray(R"({"qvadmin.token": "abc"})") << qint64(100) * 1024 * 1024
+                                << u"is larger than"_qs;
         QTest::newRow("nested ten thousand deep")
                 << QByteArray(10000, '[') + QByteArray(10000, ']') << qint64(0) << u"is not valid JSON"_qs;
-        QTest::newRow("not UTF-8")
-                << QByteArray("{\"qvadmin.token\": \"\xff\xfe\xc3\"}") << qint64(0) << u"is not valid JSON"_qs;
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << qint64(0)
-                                << u"is not valid JSON"_qs;
+        QTest::newRow("not UTF-8") << QByteArray("{\"qvadmin.token\": \"\xff\xfe\xc3\"}") << qint64(0)
+                                   << u"is not valid JSON"_qs;
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10)
+                                << qint64(0) << u"is not valid JSON"_qs;
     }
 
     void hostileFilesGiveAnEmptyStoreAndAreKept()
@@ -144,7 +145,8 @@ private slots:
             file.write(R"({"qvadmin.token": "abc"})");
         }
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const auto restore = qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        const auto restore =
+                qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
         if (QFile file(path); file.open(QIODevice::ReadOnly))
             QSKIP("This user reads files whatever their permissions (root); nothing to show here.");
 

@@ -41,8 +41,7 @@ QByteArray fileBytes(const QString &path)
 // app itself starting from a stored session), then looks for them in every
 // place they could be left: the log, what the programs printed, and every
 // file under the user's folders.
-class TestSecrets : public QObject
-{
+class TestSecrets : public QObject {
     Q_OBJECT
 
 private:
@@ -87,7 +86,7 @@ private:
     // A reply deletes itself once finished, so its answer is copied as it comes.
     std::pair<SignInReply::Outcome, QString> answerOf(SignInReply *reply)
     {
-        std::pair<SignInReply::Outcome, QString> answer{SignInReply::Pending, {}};
+        std::pair<SignInReply::Outcome, QString> answer {SignInReply::Pending, {}};
         connect(reply, &SignInReply::finished, this, [&answer, reply] { answer = {reply->outcome(), reply->token()}; });
         QSignalSpy(reply, &SignInReply::finished).wait(10000);
         return answer;
@@ -97,13 +96,12 @@ private slots:
     void noSecretIsLoggedPrintedOrWritten()
     {
         QVERIFY(m_home.isValid());
-        QStringList secrets{firstPassword, secondPassword, wrongPassword};
+        QStringList secrets {firstPassword, secondPassword, wrongPassword};
 
         // The accounts tool, as an operator uses it.
         runTool({u"add"_qs, u"admin"_qs}, firstPassword, 0);
         runTool({u"passwd"_qs, u"admin"_qs}, secondPassword, 0);
-        const QString toolToken =
-                QString::fromLatin1(runTool({u"token"_qs, u"admin"_qs}, secondPassword, 0, true));
+        const QString toolToken = QString::fromLatin1(runTool({u"token"_qs, u"admin"_qs}, secondPassword, 0, true));
         QCOMPARE(toolToken.size(), 43);
         runTool({u"token"_qs, u"admin"_qs}, wrongPassword, 1);
         runTool({u"list"_qs}, {}, 0);
@@ -132,7 +130,7 @@ private slots:
         {
             QFile file(preferences);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(QJsonObject{{u"qvadmin.token"_qs, toolToken}}).toJson());
+            file.write(QJsonDocument(QJsonObject {{u"qvadmin.token"_qs, toolToken}}).toJson());
         }
         QProcess app;
         app.setProcessEnvironment(environment());

@@ -25,8 +25,7 @@ QByteArray publishedBytes(const FontFile &file)
 
 // The real root view, with a typeface that is not shipped and arrives only
 // once the download server answers: text already on screen must switch to it.
-class TestTypefaceRefresh : public QObject
-{
+class TestTypefaceRefresh : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,11 +33,13 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         ApplicationSettings::applyLookAndLocale();
-        const FontFile regular = *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(),
-                                               [](const FontFile &f) { return f.variant == FontVariant{400, false}; });
+        const FontFile regular =
+                *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(), [](const FontFile &f) {
+                    return f.variant == FontVariant {400, false};
+                });
         TestHttpsServer server;
         QVERIFY(server.listen());
-        auto *loader = new WebFontLoader(u"Poppins"_qs, WebFontSources{{}, {}, server.baseUrl(), {regular}});
+        auto *loader = new WebFontLoader(u"Poppins"_qs, WebFontSources {{}, {}, server.baseUrl(), {regular}});
         loader->setSslConfiguration(TestHttpsServer::clientConfiguration());
         PlatformServices::instance().registerFonts(std::unique_ptr<WebFontLoader>(loader));
 

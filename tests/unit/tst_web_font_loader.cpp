@@ -15,15 +15,19 @@ namespace {
 // Two real variants are enough to show every path of the loader.
 const FontFile &regular()
 {
-    static const FontFile file = *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(),
-                                               [](const FontFile &f) { return f.variant == FontVariant{400, false}; });
+    static const FontFile file =
+            *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(), [](const FontFile &f) {
+                return f.variant == FontVariant {400, false};
+            });
     return file;
 }
 
 const FontFile &boldItalic()
 {
-    static const FontFile file = *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(),
-                                               [](const FontFile &f) { return f.variant == FontVariant{700, true}; });
+    static const FontFile file =
+            *std::find_if(poppinsFontFiles().cbegin(), poppinsFontFiles().cend(), [](const FontFile &f) {
+                return f.variant == FontVariant {700, true};
+            });
     return file;
 }
 
@@ -48,8 +52,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestWebFontLoader : public QObject
-{
+class TestWebFontLoader : public QObject {
     Q_OBJECT
 
 private:
@@ -62,10 +65,10 @@ private:
         return m_dir.filePath(QStringLiteral("%1-%2").arg(QLatin1StringView(what)).arg(++m_run));
     }
 
-    std::unique_ptr<WebFontLoader> makeLoader(const QString &assets, const QString &cache,
-                                              const QUrl &base, const QList<FontFile> &files)
+    std::unique_ptr<WebFontLoader> makeLoader(const QString &assets, const QString &cache, const QUrl &base,
+                                              const QList<FontFile> &files)
     {
-        auto loader = std::make_unique<WebFontLoader>(u"Poppins"_qs, WebFontSources{assets, cache, base, files});
+        auto loader = std::make_unique<WebFontLoader>(u"Poppins"_qs, WebFontSources {assets, cache, base, files});
         loader->setSslConfiguration(TestHttpsServer::clientConfiguration());
         return loader;
     }
@@ -84,10 +87,7 @@ private slots:
         QVERIFY(!publishedBytes(regular()).isEmpty());
     }
 
-    void init()
-    {
-        m_server.clearResponses();
-    }
+    void init() { m_server.clearResponses(); }
 
     void downloadIsCheckedUsedAndCached()
     {
@@ -129,13 +129,14 @@ private slots:
         QByteArray tampered = good;
         tampered[tampered.size() / 2] = char(tampered.at(tampered.size() / 2) ^ 0x5a);
 
-        QTest::newRow("not found") << TestHttpsServer::Response{404, "gone", {}} << u"HTTP status 404"_qs;
-        QTest::newRow("short body") << TestHttpsServer::Response{200, good.left(1000), {}} << u"length 1000 bytes"_qs;
-        QTest::newRow("longer body") << TestHttpsServer::Response{200, good + good, {}} << u"length|download failed"_qs;
-        QTest::newRow("wrong digest") << TestHttpsServer::Response{200, tampered, {}} << u"digest does not match"_qs;
+        QTest::newRow("not found") << TestHttpsServer::Response {404, "gone", {}} << u"HTTP status 404"_qs;
+        QTest::newRow("short body") << TestHttpsServer::Response {200, good.left(1000), {}} << u"length 1000 bytes"_qs;
+        QTest::newRow("longer body") << TestHttpsServer::Response {200, good + good, {}}
+                                     << u"length|download failed"_qs;
+        QTest::newRow("wrong digest") << TestHttpsServer::Response {200, tampered, {}} << u"digest does not match"_qs;
         QTest::newRow("redirect to plain HTTP")
-                << TestHttpsServer::Response{302, {}, "http://127.0.0.1:9/font.ttf"} << u"download failed"_qs;
-        QTest::newRow("server down") << TestHttpsServer::Response{} << u"download failed"_qs;
+                << TestHttpsServer::Response {302, {}, "http://127.0.0.1:9/font.ttf"} << u"download failed"_qs;
+        QTest::newRow("server down") << TestHttpsServer::Response {} << u"download failed"_qs;
     }
 
     void failedDownloadSavesNothingAndIsRetried()
@@ -243,7 +244,7 @@ private slots:
     void nearestVariantFallsBackToTheOtherSlant()
     {
         const FontVariant nearest = nearestFontVariant({{400, false}, {700, false}}, 650, true);
-        QCOMPARE(nearest, (FontVariant{700, false}));
+        QCOMPARE(nearest, (FontVariant {700, false}));
     }
 
     void textOfEveryWeightIsDrawnInItsOwnVariant()

@@ -15,18 +15,17 @@ namespace {
 
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
-const char usage[] =
-        "usage: quorvell-accounts COMMAND [NAME]\n"
-        "\n"
-        "  add NAME      create an account; asks for its password\n"
-        "  passwd NAME   give an account a new password\n"
-        "  remove NAME   delete an account and end its sessions\n"
-        "  list          print the account names, one a line\n"
-        "  token NAME    sign in and print a session token, to store as the app's\n"
-        "                preferences value \"token\"\n"
-        "\n"
-        "Passwords are typed at the prompt (not shown) or read from standard input,\n"
-        "one line; never from the command line.\n";
+const char usage[] = "usage: quorvell-accounts COMMAND [NAME]\n"
+                     "\n"
+                     "  add NAME      create an account; asks for its password\n"
+                     "  passwd NAME   give an account a new password\n"
+                     "  remove NAME   delete an account and end its sessions\n"
+                     "  list          print the account names, one a line\n"
+                     "  token NAME    sign in and print a session token, to store as the app's\n"
+                     "                preferences value \"token\"\n"
+                     "\n"
+                     "Passwords are typed at the prompt (not shown) or read from standard input,\n"
+                     "one line; never from the command line.\n";
 
 void printError(const QString &message)
 {

@@ -17,7 +17,7 @@ namespace {
 double processCpuSeconds()
 {
 #if defined(Q_OS_UNIX)
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 #else
@@ -54,12 +54,9 @@ void IdleMeasurement::report()
         costs.append(double(frame.costNs) / 1e6);
         shownAt.append(double(frame.shownAtNs - m_wallStartNs) / 1e6);
     }
-    const QJsonObject result{
-        {u"screen"_qs, m_screen},
-        {u"cpuSeconds"_qs, cpuSeconds},
-        {u"wallSeconds"_qs, wallSeconds},
-        {u"frameCostsMs"_qs, costs},
-        {u"frameShownAtMs"_qs, shownAt},
+    const QJsonObject result {
+            {u"screen"_qs, m_screen},    {u"cpuSeconds"_qs, cpuSeconds},  {u"wallSeconds"_qs, wallSeconds},
+            {u"frameCostsMs"_qs, costs}, {u"frameShownAtMs"_qs, shownAt},
     };
     std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
     std::fflush(stdout);

@@ -9,8 +9,7 @@ class QQuickWindow;
 // Measures a screen left alone: the process's CPU time and every frame the
 // window makes over a span of wall time. Prints one JSON object on standard
 // output (what the benchmark reads) and finishes.
-class IdleMeasurement : public QObject
-{
+class IdleMeasurement : public QObject {
     Q_OBJECT
 
 public:

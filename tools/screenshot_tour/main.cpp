@@ -19,12 +19,12 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QMap>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <optional>
@@ -50,48 +50,48 @@ QList<TourStep> tourSteps()
 {
     using namespace Tour;
     return {
-        {u"01-splash-1280x800.png"_qs, {}, 400},
-        {u"02-splash-480x800.png"_qs, resize(480, 800), 400},
-        // After two seconds and the session check, the shell replaces the splash.
-        {u"03-shell-home.png"_qs, resize(1280, 800), 2600},
-        {u"04-dashboard-600x800.png"_qs, resize(600, 800), 1200},
-        {u"05-dashboard-animation.png"_qs, resize(1280, 800), 700},
-        {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), 1200},
-        {u"07-remove-playlist-question.png"_qs, longPress(u"playlistRow"_qs), 1800},
-        {u"08-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
-        {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), 1200},
-        // A picture as the picker would hand it over (the tour cannot work the host's dialog).
-        {u"10-create-playlist-filled.png"_qs,
-         all({type(u"titleField"_qs, u"Evening news"_qs),
-              evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/main_logo.png")))}),
-         800},
-        {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), 800},
-        {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), 1500},
-        {u"13-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
-        {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
-        {u"15-preview-loading.png"_qs,
-         evaluate(push(u"SelectedVideo"_qs,
-                       u"{ file: '%1' }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm")))),
-         40},
-        {u"16-preview-playing.png"_qs, {}, 1200},
-        {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-        {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-        {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), 800},
-        {u"20-login-messages.png"_qs, click(u"loginButton"_qs), 400},
-        {u"21-login-password-shown.png"_qs,
-         all({type(u"emailField"_qs, tourUser), type(u"passwordField"_qs, u"secret"_qs),
-              click(u"visibilityToggle"_qs)}),
-         400},
-        // The embedded provider takes a moment to answer.
-        {u"22-login-pending.png"_qs, click(u"loginButton"_qs), 30},
-        {u"23-login-refused.png"_qs, {}, 1500},
-        // Back on the first shell: Playlist was its last tab, so the first
-        // back action returns to Home and the second asks.
-        {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), 1000},
-        {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), 600},
-        {u"26-exit-question.png"_qs, key(Qt::Key_Escape), 800},
-        // "Yes" ends the app before this picture can be taken: the tour checks that it quit.
-        {u"27-leaving.png"_qs, click(u"confirmAction"_qs), 300},
+            {u"01-splash-1280x800.png"_qs, {}, 400},
+            {u"02-splash-480x800.png"_qs, resize(480, 800), 400},
+            // After two seconds and the session check, the shell replaces the splash.
+            {u"03-shell-home.png"_qs, resize(1280, 800), 2600},
+            {u"04-dashboard-600x800.png"_qs, resize(600, 800), 1200},
+            {u"05-dashboard-animation.png"_qs, resize(1280, 800), 700},
+            {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), 1200},
+            {u"07-remove-playlist-question.png"_qs, longPress(u"playlistRow"_qs), 1800},
+            {u"08-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
+            {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), 1200},
+            // A picture as the picker would hand it over (the tour cannot work the host's dialog).
+            {u"10-create-playlist-filled.png"_qs,
+             all({type(u"titleField"_qs, u"Evening news"_qs),
+                  evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/main_logo.png")))}),
+             800},
+            {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), 800},
+            {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), 1500},
+            {u"13-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
+            {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
+            {u"15-preview-loading.png"_qs,
+             evaluate(push(u"SelectedVideo"_qs,
+                           u"{ file: '%1' }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm")))),
+             40},
+            {u"16-preview-playing.png"_qs, {}, 1200},
+            {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+            {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
+            {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), 800},
+            {u"20-login-messages.png"_qs, click(u"loginButton"_qs), 400},
+            {u"21-login-password-shown.png"_qs,
+             all({type(u"emailField"_qs, tourUser), type(u"passwordField"_qs, u"secret"_qs),
+                  click(u"visibilityToggle"_qs)}),
+             400},
+            // The embedded provider takes a moment to answer.
+            {u"22-login-pending.png"_qs, click(u"loginButton"_qs), 30},
+            {u"23-login-refused.png"_qs, {}, 1500},
+            // Back on the first shell: Playlist was its last tab, so the first
+            // back action returns to Home and the second asks.
+            {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), 1000},
+            {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), 600},
+            {u"26-exit-question.png"_qs, key(Qt::Key_Escape), 800},
+            // "Yes" ends the app before this picture can be taken: the tour checks that it quit.
+            {u"27-leaving.png"_qs, click(u"confirmAction"_qs), 300},
     };
 }
 
@@ -99,14 +99,14 @@ QList<TourStep> tourSteps()
 std::optional<QList<TourStep>> idleSteps(const QString &screen)
 {
     using namespace Tour;
-    const TourStep shellShown{{}, {}, 2600};
-    const TourStep playlistTab{{}, click(u"playlistTab"_qs), 1200};
-    const QMap<QString, QList<TourStep>> ways{
-        {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 1500}}},
-        {u"dashboard"_qs, {shellShown}},
-        {u"playlists"_qs, {shellShown, playlistTab}},
-        {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 1500}}},
-        {u"create-playlist"_qs, {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 1500}}},
+    const TourStep shellShown {{}, {}, 2600};
+    const TourStep playlistTab {{}, click(u"playlistTab"_qs), 1200};
+    const QMap<QString, QList<TourStep>> ways {
+            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 1500}}},
+            {u"dashboard"_qs, {shellShown}},
+            {u"playlists"_qs, {shellShown, playlistTab}},
+            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 1500}}},
+            {u"create-playlist"_qs, {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 1500}}},
     };
     if (!ways.contains(screen))
         return std::nullopt;
@@ -124,7 +124,7 @@ bool provisionSession(const QString &preferencesFile)
         return false;
     }
     QFile file(preferencesFile);
-    const QJsonObject preferences{{JsonFilePreferencesStore::keyPrefix + u"token"_qs, session.token}};
+    const QJsonObject preferences {{JsonFilePreferencesStore::keyPrefix + u"token"_qs, session.token}};
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(preferences).toJson()) > 0;
 }
 
@@ -166,30 +166,32 @@ int main(int argc, char *argv[])
     std::unique_ptr<ScreenshotTour> tour;
     std::unique_ptr<IdleMeasurement> measurement;
     bool tourDone = false;
-    QObject::connect(services.preferences(), &PreferencesStore::loadedChanged, &engine, [&] {
-        engine.load(ApplicationSettings::rootViewUrl());
-        auto *window = engine.rootObjects().isEmpty()
-                ? nullptr
-                : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window) {
-            QCoreApplication::exit(1);
-            return;
-        }
-        tour = std::make_unique<ScreenshotTour>(engine, *window, *steps, outDir);
-        QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
-            if (!idle || !ok) {
-                tourDone = true;
-                QCoreApplication::exit(ok ? 0 : 1);
-                return;
-            }
-            measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
-            QObject::connect(measurement.get(), &IdleMeasurement::finished, &app, [](bool measured) {
-                QCoreApplication::exit(measured ? 0 : 1);
-            });
-            measurement->start();
-        });
-        tour->start();
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+            services.preferences(), &PreferencesStore::loadedChanged, &engine,
+            [&] {
+                engine.load(ApplicationSettings::rootViewUrl());
+                auto *window = engine.rootObjects().isEmpty()
+                        ? nullptr
+                        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+                if (!window) {
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                tour = std::make_unique<ScreenshotTour>(engine, *window, *steps, outDir);
+                QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
+                    if (!idle || !ok) {
+                        tourDone = true;
+                        QCoreApplication::exit(ok ? 0 : 1);
+                        return;
+                    }
+                    measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
+                    QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
+                                     [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
+                    measurement->start();
+                });
+                tour->start();
+            },
+            Qt::SingleShotConnection);
     services.preferences()->open();
     const int result = app.exec();
     if (idle)

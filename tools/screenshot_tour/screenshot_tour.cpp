@@ -13,7 +13,7 @@ namespace Tour {
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
 {
     // From the window's root: pages and the overlay that holds dialogs.
-    QList<QQuickItem *> pending{window.contentItem()};
+    QList<QQuickItem *> pending {window.contentItem()};
     if (QQuickItem *root = window.contentItem()->parentItem())
         pending.prepend(root);
     while (!pending.isEmpty()) {
@@ -47,9 +47,8 @@ TourAction longPress(const QString &objectName)
         if (QQuickItem *item = findItem(window, objectName)) {
             const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
             QTest::mousePress(&window, Qt::LeftButton, {}, centre);
-            QTimer::singleShot(1000, &window, [&window, centre] {
-                QTest::mouseRelease(&window, Qt::LeftButton, {}, centre);
-            });
+            QTimer::singleShot(1000, &window,
+                               [&window, centre] { QTest::mouseRelease(&window, Qt::LeftButton, {}, centre); });
         }
     };
 }
@@ -88,8 +87,7 @@ TourAction all(QList<TourAction> actions)
 
 } // namespace Tour
 
-ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<TourStep> steps,
-                               const QDir &outDir)
+ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<TourStep> steps, const QDir &outDir)
     : m_engine(engine), m_window(&window), m_steps(std::move(steps)), m_outDir(outDir)
 {
 }

@@ -17,8 +17,7 @@ using TourAction = std::function<void(QQmlEngine &, QQuickWindow &)>;
 
 // One stop of the tour: an action, a wait for the screen to settle, then a
 // picture of the window (none when fileName is empty).
-struct TourStep
-{
+struct TourStep {
     QString fileName;
     TourAction action; // may be empty
     int settleMs = 800;
@@ -42,8 +41,7 @@ QQuickItem *findItem(QQuickWindow &window, const QString &objectName);
 } // namespace Tour
 
 // Walks the running app through its screens and saves one PNG per step.
-class ScreenshotTour : public QObject
-{
+class ScreenshotTour : public QObject {
     Q_OBJECT
 
 public:

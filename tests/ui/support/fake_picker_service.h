@@ -6,8 +6,7 @@
 
 // A picker that answers at once with what the test set: nextFile (empty:
 // the user cancelled) or nextError.
-class FakePickerService : public PickerService
-{
+class FakePickerService : public PickerService {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by TestServices.useFakePicker().")

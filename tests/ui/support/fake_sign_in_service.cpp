@@ -1,6 +1,5 @@
 #include "fake_sign_in_service.h"
 
-
 SignInReply *FakeSignInService::signIn(const QString &user, const QString &password)
 {
     ++m_signInCalls;

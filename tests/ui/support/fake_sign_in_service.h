@@ -9,8 +9,7 @@
 // A sign-in service that answers as the test tells it, on a later turn of
 // the event loop as every reply does; while holdAnswers is set the answers
 // wait until releaseAnswers().
-class FakeSignInService : public SignInService
-{
+class FakeSignInService : public SignInService {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by TestServices.useFakeSignIn().")

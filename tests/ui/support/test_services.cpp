@@ -7,9 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSEngine>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QJSEngine>
 #include <QTest>
 
 TestServices *TestServices::create(QQmlEngine *, QJSEngine *)
@@ -108,7 +108,8 @@ bool TestServices::useOidcSignIn()
     if (!m_oidcServer) {
         m_oidcServer = std::make_unique<QProcess>();
         m_oidcServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_oidcServer->start(QStringLiteral("node"), {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/oidc/mock_oidc_server.mjs")});
+        m_oidcServer->start(QStringLiteral("node"),
+                            {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/oidc/mock_oidc_server.mjs")});
         if (!m_oidcServer->waitForStarted(10000)
             || !QTest::qWaitFor([this] { return m_oidcServer->canReadLine(); }, 20000))
             return false;

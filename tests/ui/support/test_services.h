@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <memory>
 #include <QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 class QQmlEngine;
 class QJSEngine;
@@ -17,8 +17,7 @@ class QJSEngine;
 // Lets Qt Quick tests put the platform services into known states: a
 // preferences file with given content, a sign-in service that answers as
 // told.
-class TestServices : public QObject
-{
+class TestServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
