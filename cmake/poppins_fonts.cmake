@@ -43,7 +43,9 @@ target_sources(quorvell PRIVATE ${CMAKE_BINARY_DIR}/generated/poppins_manifest.c
 set(POPPINS_LICENCE ${POPPINS_DIR}/LICENSE_FONT)
 set_source_files_properties(${POPPINS_LICENCE} PROPERTIES QT_RESOURCE_ALIAS OFL.txt)
 if(QUORVELL_EMBED_FONTS)
+    # Uncompressed, so the loader hands the bytes to the font engine in place.
     qt_add_resources(quorvell poppins_fonts PREFIX /qt/qml/Quorvell/assets/fonts
+        OPTIONS -no-compress
         FILES ${font_files} ${POPPINS_LICENCE})
 else()
     qt_add_resources(quorvell poppins_licence PREFIX /qt/qml/Quorvell/assets/fonts

@@ -19,8 +19,15 @@ ApplicationWindow {
     Material.theme: Material.Light
     font.family: PlatformServices.fonts ? PlatformServices.fonts.family : "Poppins"
 
-    // Variants load in the background; text uses the host's typeface until then.
-    Component.onCompleted: PlatformServices.fonts?.loadFamily()
+    // The weights the app's text is set in, all upright: the Material text
+    // styles (regular and medium) and the screens' semi-bold and bold. Only
+    // these are loaded, in the background; text uses the host's typeface
+    // until its variant arrives.
+    readonly property var typefaceWeights: [Font.Normal, Font.Medium, Font.DemiBold, Font.Bold]
+    Component.onCompleted: {
+        for (const weight of app.typefaceWeights)
+            PlatformServices.fonts?.loadVariant(weight, false);
+    }
 
     Connections {
         target: PlatformServices.fonts
@@ -56,7 +63,9 @@ ApplicationWindow {
             objectName: "navigator"
             anchors.fill: parent
             initialItem: Pages.splashPage
-            onExitRequested: Qt.quit()
+            // Closing the window, as its title-bar button does, stops its
+            // renderer before the app quits (the app ends with its last window).
+            onExitRequested: app.close()
         }
     }
 }

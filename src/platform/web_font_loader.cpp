@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QNetworkReply>
+#include <QResource>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -24,7 +25,14 @@ struct FileBytes {
 FileBytes readLocalCopy(const WebFontSources &sources, const FontFile &file)
 {
     if (!sources.assetFolder.isEmpty()) {
-        QFile asset(QDir(sources.assetFolder).filePath(file.fileName()));
+        const QString path = QDir(sources.assetFolder).filePath(file.fileName());
+        // Files stored uncompressed in the binary are used where they lie:
+        // no copy, and only the parts the font engine reads are paged in.
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+            return {QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()),
+                    QStringLiteral("asset"), {}};
+        QFile asset(path);
         if (asset.open(QIODevice::ReadOnly))
             return {asset.readAll(), QStringLiteral("asset"), {}};
     }
