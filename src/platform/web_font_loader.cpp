@@ -31,7 +31,8 @@ FileBytes readLocalCopy(const WebFontSources &sources, const FontFile &file)
         const QResource resource(path);
         if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
             return {QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()),
-                    QStringLiteral("asset"), {}};
+                    QStringLiteral("asset"),
+                    {}};
         QFile asset(path);
         if (asset.open(QIODevice::ReadOnly))
             return {asset.readAll(), QStringLiteral("asset"), {}};
@@ -139,7 +140,8 @@ void WebFontLoader::download(const FontFile &file)
         return;
     }
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_ssl);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     QNetworkReply *reply = m_network.get(request);
     // Stop as soon as the body is longer than the published file.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit = file.size](qint64 received, qint64) {

@@ -8,6 +8,8 @@
 #include <QSslConfiguration>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // Where the files of a typeface family come from, in order of preference.
 struct WebFontSources {
     QString assetFolder; // files shipped with the app; may be empty
@@ -66,6 +68,8 @@ private:
     QString m_family;
     WebFontSources m_sources;
     QNetworkAccessManager m_network;
-    QSslConfiguration m_ssl = QSslConfiguration::defaultConfiguration();
+    // Only when set: asking for the default configuration loads the TLS
+    // back end, which an app with its fonts on board never needs.
+    std::optional<QSslConfiguration> m_ssl;
     QHash<QString, State> m_states; // by relative path
 };

@@ -79,19 +79,19 @@ private slots:
     // those: the other variants would cost memory and start-up time.
     void rootLoadsExactlyTheWeightsTheScreensUse()
     {
-        static const QHash<QString, int> weightOf {{u"Thin"_qs, 100}, {u"ExtraLight"_qs, 200},
-                {u"Light"_qs, 300}, {u"Normal"_qs, 400}, {u"Medium"_qs, 500}, {u"DemiBold"_qs, 600},
-                {u"Bold"_qs, 700}, {u"ExtraBold"_qs, 800}, {u"Black"_qs, 900}};
+        static const QHash<QString, int> weightOf {{u"Thin"_qs, 100},   {u"ExtraLight"_qs, 200}, {u"Light"_qs, 300},
+                                                   {u"Normal"_qs, 400}, {u"Medium"_qs, 500},     {u"DemiBold"_qs, 600},
+                                                   {u"Bold"_qs, 700},   {u"ExtraBold"_qs, 800},  {u"Black"_qs, 900}};
         static const QRegularExpression weightUse(u"font\\.weight:\\s*Font\\.(\\w+)"_qs);
         QSet<int> used {400, 500}; // text that sets no weight, and the Material text styles
         QDirIterator sources(QStringLiteral(QUORVELL_SOURCE_DIR "/qml"), {u"*.qml"_qs}, QDir::Files,
-                QDirIterator::Subdirectories);
+                             QDirIterator::Subdirectories);
         while (sources.hasNext()) {
             QFile source(sources.next());
             QVERIFY(source.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(source.readAll());
             QVERIFY2(!text.contains(u"font.italic: true"_qs) && !text.contains(u"font.bold: true"_qs),
-                    qPrintable(source.fileName() + u": set the weight by name, upright"_qs));
+                     qPrintable(source.fileName() + u": set the weight by name, upright"_qs));
             for (const QRegularExpressionMatch &match : weightUse.globalMatch(text)) {
                 QVERIFY2(weightOf.contains(match.captured(1)), qPrintable(match.captured(0)));
                 used.insert(weightOf.value(match.captured(1)));
@@ -99,8 +99,8 @@ private slots:
         }
 
         QStandardPaths::setTestModeEnabled(true);
-        auto *loader = new WebFontLoader(u"Poppins"_qs,
-                WebFontSources {u":/qt/qml/Quorvell/assets/fonts"_qs, {}, {}, poppinsFontFiles()});
+        auto *loader = new WebFontLoader(
+                u"Poppins"_qs, WebFontSources {u":/qt/qml/Quorvell/assets/fonts"_qs, {}, {}, poppinsFontFiles()});
         PlatformServices::instance().registerFonts(std::unique_ptr<WebFontLoader>(loader));
         QSignalSpy loaded(loader, &WebFontLoader::variantLoaded);
         QQmlApplicationEngine engine;
