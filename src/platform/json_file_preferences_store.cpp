@@ -53,8 +53,12 @@ QJsonObject JsonFilePreferencesStore::readValues(const QString &filePath)
                   qUtf8Printable(shownPath), qUtf8Printable(file.errorString()));
         return {};
     }
-    // It may have grown since it was measured.
-    const QByteArray content = file.read(maximumFileSize + 1);
+    // Read what was measured, plus one byte that tells whether it has grown
+    // since (then read on, up to the limit). A buffer of the limit's size
+    // would be allocated for every read of a small file.
+    QByteArray content = file.read(info.size() + 1);
+    if (content.size() > info.size())
+        content += file.read(maximumFileSize + 1 - content.size());
     if (content.size() > maximumFileSize)
         return tooLarge();
     if (content.trimmed().isEmpty())
