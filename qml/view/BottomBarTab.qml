@@ -11,6 +11,7 @@ import Quorvell
 // leaving the app.
 NavigationPage {
     id: shell
+    objectName: "shell"
 
     // Set once the user chose "Yes" in the exit question; never cleared.
     property bool exitConfirmed: false

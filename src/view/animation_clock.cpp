@@ -1,8 +1,23 @@
 #include "animation_clock.h"
 
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+namespace {
+
+// Which items make the clock tick, for tracking down a window that keeps
+// redrawing; off unless asked for.
+Q_LOGGING_CATEGORY(lcAnimation, "quorvell.animation", QtWarningMsg)
+
+QString describe(const QQuickItem *item)
+{
+    return QStringLiteral("%1 \"%2\" (%3 subscribers)")
+            .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName());
+}
+
+} // namespace
 
 AnimationClock *AnimationClock::create(QQmlEngine *, QJSEngine *)
 {
@@ -36,8 +51,10 @@ void AnimationClock::subscribe(QQuickItem *item)
     if (!item || m_subscribers.contains(item))
         return;
     m_subscribers.insert(item);
+    qCDebug(lcAnimation, "subscribed: %s", qUtf8Printable(describe(item).arg(m_subscribers.size())));
     connect(item, &QObject::destroyed, this, [this, item] {
         m_subscribers.remove(item);
+        qCDebug(lcAnimation, "a subscriber was destroyed (%lld left)", qlonglong(m_subscribers.size()));
         updateRunning();
     });
     watch(item->window());
@@ -49,6 +66,7 @@ void AnimationClock::unsubscribe(QQuickItem *item)
 {
     if (!m_subscribers.remove(item))
         return;
+    qCDebug(lcAnimation, "unsubscribed: %s", qUtf8Printable(describe(item).arg(m_subscribers.size())));
     disconnect(item, nullptr, this, nullptr);
     updateRunning();
 }

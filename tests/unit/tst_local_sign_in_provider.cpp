@@ -1,5 +1,6 @@
 #include "log_capture.h"
 #include "platform/local_sign_in_provider.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -11,12 +12,6 @@
 namespace {
 
 const QString password = u"correct horse battery staple"_qs;
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

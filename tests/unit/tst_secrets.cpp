@@ -1,5 +1,6 @@
 #include "log_capture.h"
 #include "platform/local_sign_in_provider.h"
+#include "test_files.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
@@ -26,12 +27,6 @@ QList<QByteArray> clearFormsOf(const QString &secret)
     const QByteArray utf8 = secret.toUtf8();
     return {utf8, utf8.toBase64(), utf8.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
             utf8.toPercentEncoding(), utf8.toHex()};
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/web_font_loader.h"
+#include "test_files.h"
 #include "test_https_server.h"
 
 #include <QDir>
@@ -35,19 +36,6 @@ QByteArray publishedBytes(const FontFile &file)
 {
     QFile source(QStringLiteral(POPPINS_DIR "/") + file.relativePath);
     return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

@@ -99,14 +99,20 @@ QList<TourStep> tourSteps()
 std::optional<QList<TourStep>> idleSteps(const QString &screen)
 {
     using namespace Tour;
-    const TourStep shellShown {{}, {}, 2600};
-    const TourStep playlistTab {{}, click(u"playlistTab"_qs), 1200};
+    // Input that arrives while the navigator moves pages is dropped, so
+    // every step waits for it to stand still; a measurement starts only
+    // once the last page has settled.
+    const QString still = u"!navigator.busy"_qs;
+    const TourStep shellShown {{}, {}, 1000, still + u" && navigator.currentItem.objectName === 'shell'"_qs};
+    const TourStep playlistTab {{}, click(u"playlistTab"_qs), 1200, still};
+    const TourStep settled {{}, {}, 1000, still};
     const QMap<QString, QList<TourStep>> ways {
-            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 1500}}},
+            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 500, still}, settled}},
             {u"dashboard"_qs, {shellShown}},
             {u"playlists"_qs, {shellShown, playlistTab}},
-            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 1500}}},
-            {u"create-playlist"_qs, {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 1500}}},
+            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 500, still}, settled}},
+            {u"create-playlist"_qs,
+             {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 500, still}, settled}},
     };
     if (!ways.contains(screen))
         return std::nullopt;

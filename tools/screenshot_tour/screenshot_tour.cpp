@@ -104,6 +104,18 @@ void ScreenshotTour::runStep()
         return;
     }
     const TourStep &step = m_steps.at(m_next);
+    if (!step.readyWhen.isEmpty() && !holds(step.readyWhen)) {
+        constexpr int pollMs = 50;
+        if (m_waitedMs >= readyTimeoutMs) {
+            qWarning("Tour: gave up waiting for %s", qUtf8Printable(step.readyWhen));
+            emit finished(false);
+            return;
+        }
+        m_waitedMs += pollMs;
+        QTimer::singleShot(pollMs, this, &ScreenshotTour::runStep);
+        return;
+    }
+    m_waitedMs = 0;
     if (step.action)
         step.action(m_engine, *m_window);
     QTimer::singleShot(step.settleMs, this, &ScreenshotTour::captureStep);
@@ -128,4 +140,13 @@ void ScreenshotTour::captureStep()
         m_ok = false;
     }
     runStep();
+}
+
+bool ScreenshotTour::holds(const QString &condition)
+{
+    QQmlExpression expression(m_engine.rootContext(), m_window, condition);
+    const bool result = expression.evaluate().toBool();
+    if (expression.hasError())
+        qWarning("Tour: %s", qUtf8Printable(expression.error().toString()));
+    return result;
 }

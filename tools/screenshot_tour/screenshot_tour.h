@@ -15,12 +15,16 @@ class QQuickWindow;
 // What a tour step does to the running app before its picture is taken.
 using TourAction = std::function<void(QQmlEngine &, QQuickWindow &)>;
 
-// One stop of the tour: an action, a wait for the screen to settle, then a
-// picture of the window (none when fileName is empty).
+// One stop of the tour: a wait until the app is ready for it (when asked
+// for), an action, a wait for the screen to settle, then a picture of the
+// window (none when fileName is empty).
 struct TourStep {
     QString fileName;
     TourAction action; // may be empty
     int settleMs = 800;
+    // JavaScript, the root window in scope, that must be true before the
+    // action; empty for no wait. The tour fails after readyTimeoutMs.
+    QString readyWhen;
 };
 
 // Actions that work the app the way a person does, or through the root view.
@@ -49,17 +53,21 @@ public:
 
     void start();
 
+    static constexpr int readyTimeoutMs = 20000;
+
 signals:
     void finished(bool ok);
 
 private:
     void runStep();
     void captureStep();
+    bool holds(const QString &condition);
 
     QQmlEngine &m_engine;
     QPointer<QQuickWindow> m_window;
     QList<TourStep> m_steps;
     QDir m_outDir;
     qsizetype m_next = 0;
+    int m_waitedMs = 0;
     bool m_ok = true;
 };
