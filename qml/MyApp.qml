@@ -63,9 +63,7 @@ ApplicationWindow {
             objectName: "navigator"
             anchors.fill: parent
             initialItem: Pages.splashPage
-            // Closing the window, as its title-bar button does, stops its
-            // renderer before the app quits (the app ends with its last window).
-            onExitRequested: app.close()
+            onExitRequested: Qt.quit()
         }
     }
 }
