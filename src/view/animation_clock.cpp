@@ -11,10 +11,9 @@ namespace {
 // redrawing; off unless asked for.
 Q_LOGGING_CATEGORY(lcAnimation, "quorvell.animation", QtWarningMsg)
 
-QString describe(const QQuickItem *item)
+QByteArray describe(const QQuickItem *item)
 {
-    return QStringLiteral("%1 \"%2\" (%3 subscribers)")
-            .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName());
+    return QByteArray(item->metaObject()->className()) + " \"" + item->objectName().toUtf8() + '"';
 }
 
 } // namespace
@@ -51,7 +50,8 @@ void AnimationClock::subscribe(QQuickItem *item)
     if (!item || m_subscribers.contains(item))
         return;
     m_subscribers.insert(item);
-    qCDebug(lcAnimation, "subscribed: %s", qUtf8Printable(describe(item).arg(m_subscribers.size())));
+    qCDebug(lcAnimation, "subscribed: %s (%lld subscribers)", describe(item).constData(),
+            qlonglong(m_subscribers.size()));
     connect(item, &QObject::destroyed, this, [this, item] {
         m_subscribers.remove(item);
         qCDebug(lcAnimation, "a subscriber was destroyed (%lld left)", qlonglong(m_subscribers.size()));
@@ -66,7 +66,8 @@ void AnimationClock::unsubscribe(QQuickItem *item)
 {
     if (!m_subscribers.remove(item))
         return;
-    qCDebug(lcAnimation, "unsubscribed: %s", qUtf8Printable(describe(item).arg(m_subscribers.size())));
+    qCDebug(lcAnimation, "unsubscribed: %s (%lld subscribers)", describe(item).constData(),
+            qlonglong(m_subscribers.size()));
     disconnect(item, nullptr, this, nullptr);
     updateRunning();
 }
