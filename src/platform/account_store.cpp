@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -16,6 +17,15 @@ namespace {
 
 constexpr int fileFormat = 1;
 constexpr int tokenBytes = 32;
+// Changes hold the lock for milliseconds; a lock older than this is left
+// by a process that hung or died on another host sharing the folder.
+constexpr std::chrono::seconds staleLockAge {30};
+constexpr std::chrono::seconds lockWait {20};
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
 
 QByteArray digestOf(const QString &token)
 {
@@ -36,6 +46,11 @@ bool fromBase64(const QJsonValue &value, qsizetype size, QByteArray *out)
         return false;
     *out = decoded.decoded;
     return true;
+}
+
+AccountStore::Result noSuchAccount(const QString &user)
+{
+    return {AccountStore::Status::NoSuchAccount, QStringLiteral("There is no account named \"%1\".").arg(user)};
 }
 
 } // namespace
@@ -72,37 +87,47 @@ AccountStore::Result AccountStore::add(const QString &user, const QString &passw
                 QStringLiteral("A user name must be non-empty, without leading or trailing spaces.")};
     if (password.isEmpty())
         return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
-    Content content;
-    if (Result result = read(&content); !result.ok())
-        return result;
-    if (indexOf(content, user) >= 0)
-        return {Status::AccountExists, QStringLiteral("An account named \"%1\" already exists.").arg(user)};
-    content.accounts.append(makeAccount(user, password));
-    return write(content);
+    const Account account = makeAccount(user, password);
+    return update([&](Content &content) -> Result {
+        if (indexOf(content, user) >= 0)
+            return {Status::AccountExists, QStringLiteral("An account named \"%1\" already exists.").arg(user)};
+        content.accounts.append(account);
+        return {};
+    });
 }
 
 AccountStore::Result AccountStore::setPassword(const QString &user, const QString &password)
 {
     if (password.isEmpty())
         return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
-    Content content;
-    qsizetype index = -1;
-    if (Result result = readWithAccount(user, &content, &index); !result.ok())
-        return result;
-    content.accounts[index] = makeAccount(content.accounts.at(index).user, password);
-    return write(content);
+    const Account hashed = makeAccount(user, password);
+    return update([&](Content &content) -> Result {
+        const qsizetype index = indexOf(content, user);
+        if (index < 0)
+            return noSuchAccount(user);
+        Account &account = content.accounts[index];
+        account.salt = hashed.salt;
+        account.iterations = hashed.iterations;
+        account.hash = hashed.hash;
+        // Whoever holds a session of the old password is out with it.
+        const QString key = keyOf(user);
+        content.sessions.removeIf([&key](const Session &session) { return session.userKey == key; });
+        content.holds.removeIf([&key](const Hold &hold) { return keyOf(hold.user) == key; });
+        return {};
+    });
 }
 
 AccountStore::Result AccountStore::remove(const QString &user)
 {
-    Content content;
-    qsizetype index = -1;
-    if (Result result = readWithAccount(user, &content, &index); !result.ok())
-        return result;
-    content.accounts.removeAt(index);
-    const QString key = keyOf(user);
-    content.sessions.removeIf([&key](const Session &session) { return session.userKey == key; });
-    return write(content);
+    return update([&](Content &content) -> Result {
+        const qsizetype index = indexOf(content, user);
+        if (index < 0)
+            return noSuchAccount(user);
+        content.accounts.removeAt(index);
+        const QString key = keyOf(user);
+        content.sessions.removeIf([&key](const Session &session) { return session.userKey == key; });
+        return {};
+    });
 }
 
 AccountStore::Result AccountStore::list(QStringList *users) const
@@ -116,37 +141,103 @@ AccountStore::Result AccountStore::list(QStringList *users) const
     return {};
 }
 
-AccountStore::Answer AccountStore::signIn(const QString &user, const QString &password, const QDateTime &now)
+AccountStore::Result AccountStore::heldBack(const QDateTime &now, QList<HeldBack> *names) const
 {
     Content content;
     if (Result result = read(&content); !result.ok())
-        return {SignInReply::Refused, result.message, {}};
+        return result;
+    names->clear();
+    for (const Hold &hold : std::as_const(content.holds)) {
+        if (hold.until > now)
+            names->append({hold.user, hold.failures, hold.until});
+    }
+    return {};
+}
+
+std::chrono::milliseconds AccountStore::throttleDelay(int failures)
+{
+    using namespace std::chrono_literals;
+    if (failures < freeFailures)
+        return 0ms;
+    const int doublings = std::min(failures - freeFailures, 16);
+    return std::min<std::chrono::milliseconds>(1000ms * (1 << doublings), 5min);
+}
+
+QDateTime AccountStore::holdBackEnd(const QString &user, const QDateTime &now) const
+{
+    Content content;
+    if (!read(&content).ok())
+        return {};
+    const QString key = keyOf(user);
+    for (const Hold &hold : std::as_const(content.holds)) {
+        if (keyOf(hold.user) == key && hold.until > now)
+            return hold.until;
+    }
+    return {};
+}
+
+void AccountStore::countFailure(Content *content, const QString &user, const QDateTime &now)
+{
+    const QString key = keyOf(user);
+    auto hold = std::find_if(content->holds.begin(), content->holds.end(),
+                             [&key](const Hold &h) { return keyOf(h.user) == key; });
+    if (hold == content->holds.end())
+        hold = content->holds.insert(content->holds.end(), Hold {});
+    hold->user = user;
+    ++hold->failures;
+    hold->last = now;
+    hold->until = now.addMSecs(throttleDelay(hold->failures).count());
+}
+
+AccountStore::Answer AccountStore::signIn(const QString &user, const QString &password, const QDateTime &now)
+{
+    Content snapshot;
+    if (Result result = read(&snapshot); !result.ok())
+        return {SignInReply::Unreachable, result.message, {}};
 
     // An unknown user costs the same key derivation as a wrong password.
-    const qsizetype index = indexOf(content, user);
+    const qsizetype index = indexOf(snapshot, user);
     const Account account = index >= 0
-            ? content.accounts.at(index)
+            ? snapshot.accounts.at(index)
             : Account {{}, QByteArray(PasswordHashing::saltBytes, '\0'), PasswordHashing::iterations, QByteArray()};
     const QByteArray derived = PasswordHashing::derive(password, account.salt, account.iterations);
-    if (index < 0 || !PasswordHashing::equalInConstantTime(derived, account.hash))
-        return {SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."), {}};
+    const bool matches = index >= 0 && PasswordHashing::equalInConstantTime(derived, account.hash);
 
     const QString token =
             QString::fromLatin1(PasswordHashing::randomBytes(tokenBytes)
                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    content.sessions.removeIf([&now](const Session &session) { return session.expires <= now; });
-    content.sessions.append({keyOf(account.user), digestOf(token),
-                             now.addSecs(std::chrono::duration_cast<std::chrono::seconds>(sessionLifetime).count())});
-    if (Result result = write(content); !result.ok())
-        return {SignInReply::Unreachable, result.message, {}};
-    return {SignInReply::Accepted, {}, token};
+    const Answer refused {SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."), {}};
+    Answer answer = refused;
+    const Result written = update([&](Content &content) -> Result {
+        const QString key = keyOf(user);
+        content.holds.removeIf([&now](const Hold &hold) {
+            return hold.last.addSecs(std::chrono::seconds(failureMemory).count()) <= now;
+        });
+        if (!matches) {
+            countFailure(&content, user, now);
+            return {};
+        }
+        // The session is only for the account as it was checked: one
+        // removed or given a new password meanwhile does not get it.
+        const qsizetype current = indexOf(content, user);
+        if (current < 0 || content.accounts.at(current).hash != account.hash)
+            return {};
+        content.holds.removeIf([&key](const Hold &hold) { return keyOf(hold.user) == key; });
+        content.sessions.removeIf([&now](const Session &session) { return session.expires <= now; });
+        content.sessions.append({key, digestOf(token), now.addSecs(std::chrono::seconds(sessionLifetime).count())});
+        answer = {SignInReply::Accepted, {}, token};
+        return {};
+    });
+    if (!written.ok())
+        return {SignInReply::Unreachable, written.message, {}};
+    return answer;
 }
 
 AccountStore::Answer AccountStore::checkSession(const QString &token, const QDateTime &now) const
 {
     Content content;
     if (Result result = read(&content); !result.ok())
-        return {SignInReply::Refused, result.message, {}};
+        return {SignInReply::Unreachable, result.message, {}};
     const QByteArray digest = digestOf(token);
     for (const Session &session : std::as_const(content.sessions)) {
         if (!PasswordHashing::equalInConstantTime(session.tokenDigest, digest))
@@ -163,14 +254,25 @@ AccountStore::Answer AccountStore::checkSession(const QString &token, const QDat
     return {SignInReply::Refused, QStringLiteral("Unknown session."), {}};
 }
 
-AccountStore::Result AccountStore::readWithAccount(const QString &user, Content *content, qsizetype *index) const
+AccountStore::Result AccountStore::update(const std::function<Result(Content &)> &change)
 {
-    if (Result result = read(content); !result.ok())
+    const QString shown = QDir::toNativeSeparators(m_filePath);
+    if (!QDir().mkpath(QFileInfo(m_filePath).path()))
+        return {Status::Unusable, QStringLiteral("Cannot create the folder of %1.").arg(shown)};
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(std::chrono::milliseconds(staleLockAge).count());
+    if (!lock.tryLock(std::chrono::milliseconds(lockWait).count())) {
+        return {Status::Unusable,
+                lock.error() == QLockFile::LockFailedError
+                        ? QStringLiteral("The accounts file %1 is busy: another program keeps it locked.").arg(shown)
+                        : QStringLiteral("Cannot lock the accounts file %1.").arg(shown)};
+    }
+    Content content;
+    if (Result result = read(&content); !result.ok())
         return result;
-    *index = indexOf(*content, user);
-    if (*index < 0)
-        return {Status::NoSuchAccount, QStringLiteral("There is no account named \"%1\".").arg(user)};
-    return {};
+    if (Result result = change(content); !result.ok())
+        return result;
+    return write(content);
 }
 
 AccountStore::Result AccountStore::read(Content *content) const
@@ -214,6 +316,16 @@ AccountStore::Result AccountStore::read(Content *content) const
             return unusable(QStringLiteral("malformed session"));
         content->sessions.append(session);
     }
+    // Hold-backs came later: a file without them has none.
+    for (const QJsonValue &value : root.value(u"holds").toArray()) {
+        const QJsonObject object = value.toObject();
+        Hold hold {object.value(u"user").toString(), object.value(u"failures").toInt(),
+                   QDateTime::fromString(object.value(u"until").toString(), Qt::ISODateWithMs),
+                   QDateTime::fromString(object.value(u"last").toString(), Qt::ISODateWithMs)};
+        if (hold.user.isEmpty() || hold.failures < 1 || !hold.until.isValid() || !hold.last.isValid())
+            return unusable(QStringLiteral("malformed hold-back"));
+        content->holds.append(hold);
+    }
     return {};
 }
 
@@ -232,11 +344,17 @@ AccountStore::Result AccountStore::write(const Content &content) const
                                      {u"tokenSha256"_qs, base64(session.tokenDigest)},
                                      {u"expires"_qs, session.expires.toUTC().toString(Qt::ISODate)}});
     }
-    const QJsonObject root {{u"format"_qs, fileFormat}, {u"accounts"_qs, accounts}, {u"sessions"_qs, sessions}};
+    QJsonArray holds;
+    for (const Hold &hold : content.holds) {
+        holds.append(QJsonObject {{u"user"_qs, hold.user},
+                                  {u"failures"_qs, hold.failures},
+                                  {u"until"_qs, isoTime(hold.until)},
+                                  {u"last"_qs, isoTime(hold.last)}});
+    }
+    const QJsonObject root {
+            {u"format"_qs, fileFormat}, {u"accounts"_qs, accounts}, {u"sessions"_qs, sessions}, {u"holds"_qs, holds}};
 
     const QString shown = QDir::toNativeSeparators(m_filePath);
-    if (!QDir().mkpath(QFileInfo(m_filePath).path()))
-        return {Status::Unusable, QStringLiteral("Cannot create the folder of %1.").arg(shown)};
     // Written beside the old file and renamed over it: a crash leaves the
     // previous version intact.
     QSaveFile file(m_filePath);

@@ -1,4 +1,8 @@
+#include "platform/account_store.h"
+#include "platform/local_sign_in_provider.h"
+
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +36,17 @@ private:
 
     QString accountsFile() const { return m_home->filePath(u"data/Quorvell/quorvell-admin/accounts.json"_qs); }
 
+    void start(QProcess *process, const QStringList &args, const QByteArray &input)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_qs, m_home->filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
+        process->write(input);
+        process->closeWriteChannel();
+    }
+
     // childSetUp runs in the child just before the tool starts.
     Run run(const QStringList &args, const QByteArray &input = {}, const std::function<void()> &childSetUp = {})
     {
@@ -40,13 +55,7 @@ private:
         if (childSetUp)
             process.setChildProcessModifier(childSetUp);
 #endif
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_HOME"_qs, m_home->filePath(u"data"_qs));
-        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
-        process.write(input);
-        process.closeWriteChannel();
+        start(&process, args, input);
         if (!process.waitForFinished(30000))
             return {};
         return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -71,7 +80,9 @@ private slots:
         QVERIFY(QRegularExpression(u"^[A-Za-z0-9_-]{43}\n$"_qs).match(token.out).hasMatch());
         QCOMPARE(run({u"token"_qs, u"admin"_qs}, "wrong\n").exitCode, 1);
 
-        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "new secret\n").exitCode, 0);
+        const Run passwd = run({u"passwd"_qs, u"admin"_qs}, "new secret\n");
+        QCOMPARE(passwd.exitCode, 0);
+        QCOMPARE(passwd.out, u"Changed the password of admin and ended its sessions.\n"_qs);
         QCOMPARE(run({u"token"_qs, u"admin"_qs}, "first secret\n").exitCode, 1);
         QCOMPARE(run({u"token"_qs, u"admin"_qs}, "new secret\n").exitCode, 0);
 
@@ -112,6 +123,104 @@ private slots:
         QCOMPARE(run({u"add"_qs, u"editor"_qs}, "second secret\n").exitCode, 0);
         QCOMPARE(run({u"list"_qs}).out, u"admin\neditor\n"_qs);
 #endif
+    }
+
+    // Tool processes and the app's own sign-ins change the file at the same
+    // time; every change reported as done must be found afterwards.
+    void concurrentWritersKeepEveryChange()
+    {
+        for (const auto &[name, secret] :
+             {std::pair {"bob", "bob secret\n"}, {"carol", "old secret\n"}, {"admin", "admin secret\n"}})
+            QCOMPARE(run({u"add"_qs, QString::fromLatin1(name)}, secret).exitCode, 0);
+
+        std::vector<std::unique_ptr<QProcess>> tools;
+        const auto launch = [&](const QStringList &args, const QByteArray &input) {
+            tools.push_back(std::make_unique<QProcess>());
+            start(tools.back().get(), args, input);
+        };
+        QStringList expected {u"carol"_qs, u"admin"_qs};
+        for (int i = 1; i <= 8; ++i) {
+            expected.append(u"user%1"_qs.arg(i));
+            launch({u"add"_qs, expected.last()}, u"secret %1\n"_qs.arg(i).toUtf8());
+        }
+        launch({u"remove"_qs, u"bob"_qs}, {});
+        launch({u"passwd"_qs, u"carol"_qs}, "new secret\n");
+
+        LocalSignInProvider app(accountsFile());
+        QList<std::pair<SignInReply::Outcome, QString>> signIns; // outcome and token
+        for (int i = 0; i < 4; ++i) {
+            SignInReply *reply = app.signIn(u"admin"_qs, u"admin secret"_qs);
+            connect(reply, &SignInReply::finished, this, [&signIns, reply] {
+                signIns.append({reply->outcome(), reply->token()});
+            });
+        }
+
+        for (const auto &tool : tools) {
+            QVERIFY(tool->waitForFinished(60000));
+            QCOMPARE(tool->exitCode(), 0);
+        }
+        AccountStore store(accountsFile());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QTRY_COMPARE_WITH_TIMEOUT(signIns.size(), 4, 60000);
+        for (const auto &[outcome, token] : std::as_const(signIns)) {
+            QCOMPARE(outcome, SignInReply::Accepted);
+            QCOMPARE(store.checkSession(token, now).outcome, SignInReply::Accepted);
+        }
+        QStringList listed = run({u"list"_qs}).out.split(u'\n', Qt::SkipEmptyParts);
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+        QCOMPARE(run({u"token"_qs, u"carol"_qs}, "old secret\n").exitCode, 1);
+        QCOMPARE(run({u"token"_qs, u"carol"_qs}, "new secret\n").exitCode, 0);
+        QCOMPARE(run({u"token"_qs, u"bob"_qs}, "bob secret\n").exitCode, 1);
+        for (int i = 1; i <= 8; ++i)
+            QCOMPARE(run({u"token"_qs, u"user%1"_qs.arg(i)}, u"secret %1\n"_qs.arg(i).toUtf8()).exitCode, 0);
+    }
+
+    // While another program holds the lock, a change waits for it, and then
+    // applies itself to the file as that program left it.
+    void aChangeWaitsForTheLockAndRereadsTheFile()
+    {
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "first secret\n").exitCode, 0);
+        QLockFile lock(accountsFile() + u".lock"_qs);
+        QVERIFY(lock.tryLock(10000));
+        QProcess tool;
+        start(&tool, {u"add"_qs, u"editor"_qs}, "second secret\n");
+        // A tool that ignored the lock would be done well within this time.
+        QVERIFY(!tool.waitForFinished(3000));
+
+        // Meanwhile the lock's holder adds carol (made in a copy, then put in place).
+        const QString copy = m_home->filePath(u"copy.json"_qs);
+        QVERIFY(QFile::copy(accountsFile(), copy));
+        QVERIFY(AccountStore(copy).add(u"carol"_qs, u"third secret"_qs).ok());
+        QVERIFY(QFile::remove(accountsFile()) && QFile::copy(copy, accountsFile()));
+        lock.unlock();
+
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(run({u"list"_qs}).out, u"admin\ncarol\neditor\n"_qs);
+    }
+
+    // Failed sign-ins are counted in the file, whoever makes them; list
+    // shows the names held back, accounts or not, and passwd lifts it.
+    void listShowsNamesHeldBack()
+    {
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "right\n").exitCode, 0);
+        AccountStore store(accountsFile());
+        // An hour ahead, so that the hold-backs still stand when list runs.
+        const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(3600);
+        for (int i = 0; i < AccountStore::freeFailures; ++i) {
+            QCOMPARE(store.signIn(u"Admin"_qs, u"wrong"_qs, now).outcome, SignInReply::Refused);
+            QCOMPARE(store.signIn(u"ghost"_qs, u"wrong"_qs, now).outcome, SignInReply::Refused);
+        }
+        const QString listed = run({u"list"_qs}).out;
+        QVERIFY2(QRegularExpression(u"^admin\theld back until \\S+ after 5 failed sign-ins\n"
+                                    "ghost\theld back until \\S+ after 5 failed sign-ins \\(no such account\\)\n$"_qs)
+                         .match(listed)
+                         .hasMatch(),
+                 qPrintable(listed));
+        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "new\n").exitCode, 0);
+        QVERIFY(run({u"list"_qs}).out.startsWith(u"admin\nghost\t"_qs));
     }
 
     void refusesBadUse_data()

@@ -157,28 +157,41 @@ private slots:
     {
         QFETCH(int, failures);
         QFETCH(qint64, delayMs);
-        QCOMPARE(LocalSignInProvider::throttleDelay(failures).count(), delayMs);
+        QCOMPARE(AccountStore::throttleDelay(failures).count(), delayMs);
     }
 
-    void repeatedFailuresHoldBackTheAnswerUntilASuccess()
+    // The count is per name and kept in the accounts file: a new provider
+    // (the app started again) still holds "admin" back, and not "editor".
+    void repeatedFailuresHoldBackTheAnswerAcrossRestartsUntilASuccess()
     {
-        for (int i = 0; i < LocalSignInProvider::freeFailures; ++i)
+        QVERIFY(AccountStore(m_accountsFile).add(u"editor"_qs, password).ok());
+        const qsizetype start = m_log->messages().size();
+        for (int i = 0; i < AccountStore::freeFailures; ++i)
             QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
+        m_provider = std::make_unique<LocalSignInProvider>(m_accountsFile);
 
-        // The sixth attempt, even with the right password, waits a second.
+        // The sixth attempt, even with the right password, waits about a
+        // second; another name answers meanwhile.
+        QElapsedTimer clock;
+        clock.start();
         SignInReply *held = m_provider->signIn(u"ADMIN"_qs, password);
-        QSignalSpy finished(held, &SignInReply::finished);
-        QTest::qWait(700);
-        QCOMPARE(finished.size(), 0);
+        QSignalSpy heldFinished(held, &SignInReply::finished);
+        QCOMPARE(answerOf(m_provider->signIn(u"editor"_qs, password)), SignInReply::Accepted);
+        QCOMPARE(heldFinished.size(), 0);
         QCOMPARE(answerOf(held, 5000), SignInReply::Accepted);
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+        const QString log = m_log->messages().mid(start).join(u'\n');
+        QVERIFY(log.contains(u"Holding back the answer for \"ADMIN\""_qs));
+        QVERIFY(!log.contains(u"Holding back the answer for \"editor\""_qs));
 
-        // Another user name was never held back, and the success reset the count.
+        // The success reset the count.
         const qsizetype before = m_log->messages().size();
+        QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
         QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, u"guess"_qs)), SignInReply::Refused);
         QVERIFY(!m_log->messages().mid(before).join(u'\n').contains(u"Holding back"_qs));
     }
 
-    void sessionEndsWhenItExpiresOrItsAccountGoes()
+    void sessionEndsWhenItExpiresItsPasswordChangesOrItsAccountGoes()
     {
         const QString token = signInForToken(u"admin"_qs, password);
         const QDateTime start = QDateTime::currentDateTimeUtc();
@@ -189,6 +202,11 @@ private slots:
         QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Refused);
 
         m_provider->setClock([] { return QDateTime::currentDateTimeUtc(); });
+        const QString beforeNewPassword = signInForToken(u"admin"_qs, password);
+        QCOMPARE(answerOf(m_provider->checkSession(beforeNewPassword)), SignInReply::Accepted);
+        QVERIFY(AccountStore(m_accountsFile).setPassword(u"admin"_qs, password).ok());
+        QCOMPARE(answerOf(m_provider->checkSession(beforeNewPassword)), SignInReply::Refused);
+
         const QString second = signInForToken(u"admin"_qs, password);
         QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Accepted);
         QVERIFY(AccountStore(m_accountsFile).remove(u"ADMIN"_qs).ok());
@@ -198,7 +216,9 @@ private slots:
         QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Refused);
     }
 
-    void damagedFileRefusesEverythingAndIsNeverRewritten_data()
+    // A damaged file is the service's fault, not the user's: the answer is
+    // "unreachable" with the reason, and no failure is counted.
+    void damagedFileAnswersUnreachableAndIsNeverRewritten_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("{\"format\": 1, \"accounts\": [");
@@ -208,7 +228,7 @@ private slots:
                 R"({"format":1,"accounts":[{"user":"a","salt":"***","iterations":1,"hash":"AAAA"}],"sessions":[]})");
     }
 
-    void damagedFileRefusesEverythingAndIsNeverRewritten()
+    void damagedFileAnswersUnreachableAndIsNeverRewritten()
     {
         QFETCH(QByteArray, content);
         const QString token = signInForToken(u"admin"_qs, password);
@@ -217,9 +237,18 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(content);
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not accepted: The accounts file .* is damaged"_qs));
-        QCOMPARE(answerOf(m_provider->signIn(u"admin"_qs, password)), SignInReply::Refused);
-        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Refused);
+        for (int i = 0; i <= AccountStore::freeFailures; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not accepted: The accounts file .* is damaged"_qs));
+        const qsizetype start = m_log->messages().size();
+        for (int i = 0; i <= AccountStore::freeFailures; ++i) {
+            SignInReply *reply = m_provider->signIn(u"admin"_qs, password);
+            QString reason;
+            connect(reply, &SignInReply::finished, this, [&] { reason = reply->reason(); });
+            QCOMPARE(answerOf(reply), SignInReply::Unreachable);
+            QVERIFY2(reason.contains(u"is damaged"_qs), qPrintable(reason));
+        }
+        QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Unreachable);
+        QVERIFY(!m_log->messages().mid(start).join(u'\n').contains(u"Holding back"_qs));
         AccountStore store(m_accountsFile);
         QCOMPARE(store.add(u"other"_qs, password).status, AccountStore::Status::Unusable);
         QCOMPARE(store.remove(u"admin"_qs).status, AccountStore::Status::Unusable);

@@ -18,9 +18,10 @@ enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 const char usage[] = "usage: quorvell-accounts COMMAND [NAME]\n"
                      "\n"
                      "  add NAME      create an account; asks for its password\n"
-                     "  passwd NAME   give an account a new password\n"
+                     "  passwd NAME   give an account a new password and end its sessions\n"
                      "  remove NAME   delete an account and end its sessions\n"
-                     "  list          print the account names, one a line\n"
+                     "  list          print the account names, one a line, and the names whose\n"
+                     "                sign-ins are held back after repeated failures\n"
                      "  token NAME    sign in and print a session token, to store as the app's\n"
                      "                preferences value \"token\"\n"
                      "\n"
@@ -56,6 +57,41 @@ std::optional<QString> askNewPassword(const QString &user)
     return password;
 }
 
+// One line per account name; a name that is held back, account or not,
+// carries a tab and when the hold-back ends.
+int printList(const AccountStore &store)
+{
+    QStringList users;
+    QList<AccountStore::HeldBack> held;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    AccountStore::Result result = store.list(&users);
+    if (result.ok())
+        result = store.heldBack(now, &held);
+    if (!result.ok()) {
+        printError(result.message);
+        return Failure;
+    }
+    const auto note = [](const AccountStore::HeldBack &h) {
+        return QStringLiteral("\theld back until %1 after %2 failed sign-ins")
+                .arg(h.until.toUTC().toString(Qt::ISODate))
+                .arg(h.failures);
+    };
+    for (const QString &name : std::as_const(users)) {
+        QString line = name;
+        const auto hold = std::find_if(held.cbegin(), held.cend(), [&name](const AccountStore::HeldBack &h) {
+            return h.user.toCaseFolded() == name.toCaseFolded();
+        });
+        if (hold != held.cend()) {
+            line += note(*hold);
+            held.erase(hold);
+        }
+        std::cout << line.toStdString() << '\n';
+    }
+    for (const AccountStore::HeldBack &h : std::as_const(held))
+        std::cout << h.user.toStdString() << note(h).toStdString() << " (no such account)\n";
+    return Success;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,17 +120,8 @@ int main(int argc, char *argv[])
     AccountStore store(AccountStore::defaultFilePath());
     const QString user = args.value(1);
 
-    if (command == u"list") {
-        QStringList users;
-        const AccountStore::Result result = store.list(&users);
-        if (!result.ok()) {
-            printError(result.message);
-            return Failure;
-        }
-        for (const QString &name : std::as_const(users))
-            std::cout << name.toStdString() << '\n';
-        return Success;
-    }
+    if (command == u"list")
+        return printList(store);
     if (command == u"remove")
         return report(store.remove(user), QStringLiteral("Removed %1 and ended its sessions.").arg(user));
 
@@ -106,7 +133,8 @@ int main(int argc, char *argv[])
         }
         if (command == u"add")
             return report(store.add(user, *password), QStringLiteral("Added %1.").arg(user));
-        return report(store.setPassword(user, *password), QStringLiteral("Changed the password of %1.").arg(user));
+        return report(store.setPassword(user, *password),
+                      QStringLiteral("Changed the password of %1 and ended its sessions.").arg(user));
     }
     if (command == u"token") {
         const auto password = readPassword(QStringLiteral("Password for %1: ").arg(user));
