@@ -2,9 +2,12 @@
 
 #include "platform/logging.h"
 #include "platform/oidc_answers.h"
+#include "platform/sign_in_settings.h"
 
 #include <QNetworkReply>
-#include <QUrlQuery>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -17,9 +20,33 @@ int statusOf(QNetworkReply *reply)
 QString failureOf(QNetworkReply *reply)
 {
     const int status = statusOf(reply);
+    if (status >= 300 && status < 400)
+        return QStringLiteral("HTTP status %1, a redirect, which is not followed").arg(status);
     if (status != 0)
         return QStringLiteral("HTTP status %1").arg(status);
     return reply->errorString();
+}
+
+// Scheme, host and port of an address: enough to show, and free of any
+// credentials or tokens its other parts might hold.
+QString originOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+            .toDisplayString();
+}
+
+// An application/x-www-form-urlencoded body. Every byte outside the RFC 3986
+// unreserved set is escaped, so what the user typed (a "%41", a "+", an
+// "&") reaches the provider unchanged.
+QByteArray formBody(const QList<std::pair<QByteArray, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += name + '=' + value.toUtf8().toPercentEncoding();
+    }
+    return body;
 }
 
 } // namespace
@@ -28,7 +55,10 @@ OidcSignInProvider::OidcSignInProvider(const QUrl &issuer, const QString &client
                                        QObject *parent)
     : SignInService(parent), m_issuer(issuer), m_clientId(clientId), m_clientSecret(clientSecret)
 {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect would carry the password or the access token to wherever
+    // it points, past the HTTPS-or-loopback rule: the token and UserInfo
+    // requests follow none, and the discovery request asks (see below).
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network.setTransferTimeout(timeoutMs);
 }
 
@@ -43,12 +73,31 @@ void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(co
     if (path.endsWith(u'/'))
         path.chop(1);
     discovery.setPath(path + u"/.well-known/openid-configuration"_qs);
-    QNetworkReply *answer = m_network.get(QNetworkRequest(discovery));
-    connect(answer, &QNetworkReply::finished, reply, [this, answer, reply, next] {
+    QNetworkRequest request(discovery);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply *answer = m_network.get(request);
+    // The discovery document carries no secret, so it may move, but only to
+    // an address the issuer itself could have had.
+    auto refusedRedirect = std::make_shared<QUrl>();
+    connect(answer, &QNetworkReply::redirected, answer, [answer, refusedRedirect](const QUrl &target) {
+        if (SignInSettings::isAllowedAddress(target)) {
+            emit answer->redirectAllowed();
+            return;
+        }
+        *refusedRedirect = target;
+        answer->abort();
+    });
+    connect(answer, &QNetworkReply::finished, reply, [this, answer, reply, next, refusedRedirect] {
         answer->deleteLater();
-        const std::optional<OidcEndpoints> endpoints = readDiscoveryDocument(answer->readAll());
+        // An aborted reply is closed and has no body to read.
+        const std::optional<OidcEndpoints> endpoints =
+                answer->isOpen() ? readDiscoveryDocument(answer->readAll()) : std::nullopt;
         QString problem;
-        if (answer->error() != QNetworkReply::NoError || statusOf(answer) != 200)
+        if (!refusedRedirect->isEmpty())
+            problem = QStringLiteral("discovery was redirected to %1, which is refused; it must be HTTPS (plain "
+                                     "HTTP only on this machine's loopback interface)")
+                              .arg(originOf(*refusedRedirect));
+        else if (answer->error() != QNetworkReply::NoError || statusOf(answer) != 200)
             problem = QStringLiteral("discovery failed: %1").arg(failureOf(answer));
         else if (!endpoints)
             problem = QStringLiteral("the discovery document is malformed or names endpoints that are not HTTPS");
@@ -67,19 +116,16 @@ SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &pass
 {
     auto *reply = new SignInReply(this);
     withEndpoints(reply, [this, reply, user, password](const OidcEndpoints &endpoints) {
-        QUrlQuery form;
-        form.addQueryItem(u"grant_type"_qs, u"password"_qs);
-        form.addQueryItem(u"username"_qs, user);
-        form.addQueryItem(u"password"_qs, password);
-        form.addQueryItem(u"scope"_qs, u"openid"_qs);
-        form.addQueryItem(u"client_id"_qs, m_clientId);
+        QList<std::pair<QByteArray, QString>> form {{"grant_type", u"password"_qs},
+                                                    {"username", user},
+                                                    {"password", password},
+                                                    {"scope", u"openid"_qs},
+                                                    {"client_id", m_clientId}};
         if (!m_clientSecret.isEmpty())
-            form.addQueryItem(u"client_secret"_qs, m_clientSecret);
+            form.append({"client_secret", m_clientSecret});
         QNetworkRequest request(endpoints.token);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        // Spaces must travel as %20 or +, and +, & and = inside values encoded.
-        QNetworkReply *answer =
-                m_network.post(request, form.query(QUrl::FullyEncoded).replace(u'+', u"%2B"_qs).toUtf8());
+        QNetworkReply *answer = m_network.post(request, formBody(form));
         connect(answer, &QNetworkReply::finished, reply, [reply, answer, user] {
             answer->deleteLater();
             const int status = statusOf(answer);

@@ -16,8 +16,9 @@ class QNetworkReply;
 // the session token) and its UserInfo endpoint for session checks. The
 // endpoints come from the issuer's discovery document, fetched once per
 // run. Only HTTPS is spoken, or plain HTTP to the loopback interface; TLS
-// is always verified. Passwords, tokens and the client secret are never
-// logged.
+// is always verified. The token and UserInfo requests follow no redirect;
+// discovery follows one only to an address that rule allows. Passwords,
+// tokens and the client secret are never logged.
 class OidcSignInProvider : public SignInService {
     Q_OBJECT
     QML_ANONYMOUS

@@ -1,7 +1,11 @@
 #include "platform/terminal_password.h"
 
+#include <QUtf8StringView>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #if defined(Q_OS_WIN)
@@ -14,32 +18,75 @@
 
 namespace {
 
-// Turns terminal echo off for its lifetime.
+// The terminal settings to put back, also from a signal handler or the
+// console's control handler, which can reach nothing else.
+#if defined(Q_OS_WIN)
+HANDLE savedConsole = nullptr;
+DWORD savedConsoleMode = 0;
+
+BOOL WINAPI restoreConsoleOnControl(DWORD)
+{
+    SetConsoleMode(savedConsole, savedConsoleMode);
+    return FALSE; // the default handler then ends the process as usual
+}
+#else
+termios savedTerminal {};
+constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Puts echo back, then lets the signal do what it would have done: the
+// handler is reset to the default action on entry (SA_RESETHAND) and the
+// signal raised again, delivered once the handler returns.
+void restoreTerminalAndDie(int number)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    raise(number);
+}
+#endif
+
+// Turns terminal echo off for its lifetime, and has it turned back on if the
+// process is interrupted, terminated or hung up on meanwhile.
 class EchoOff {
 public:
     EchoOff()
     {
 #if defined(Q_OS_WIN)
-        m_handle = GetStdHandle(STD_INPUT_HANDLE);
-        m_active = GetConsoleMode(m_handle, &m_saved) && SetConsoleMode(m_handle, m_saved & ~ENABLE_ECHO_INPUT);
-#else
-        m_active = tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        savedConsole = GetStdHandle(STD_INPUT_HANDLE);
+        m_active = GetConsoleMode(savedConsole, &savedConsoleMode);
         if (m_active) {
-            termios quiet = m_saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+            SetConsoleCtrlHandler(restoreConsoleOnControl, TRUE);
+            m_active = SetConsoleMode(savedConsole, savedConsoleMode & ~ENABLE_ECHO_INPUT);
         }
+#else
+        if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+            return;
+        // The handlers go in before echo goes off, so that no signal can
+        // find echo off and no handler.
+        struct sigaction restore { };
+        restore.sa_handler = restoreTerminalAndDie;
+        restore.sa_flags = SA_RESETHAND;
+        sigemptyset(&restore.sa_mask);
+        for (int i = 0; i < int(std::size(restoringSignals)); ++i)
+            sigaction(restoringSignals[i], &restore, &m_previousHandlers[i]);
+        m_hooked = true;
+        termios quiet = savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
 #endif
     }
 
     ~EchoOff()
     {
-        if (!m_active)
-            return;
 #if defined(Q_OS_WIN)
-        SetConsoleMode(m_handle, m_saved);
+        if (m_active)
+            SetConsoleMode(savedConsole, savedConsoleMode);
+        SetConsoleCtrlHandler(restoreConsoleOnControl, FALSE);
 #else
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        if (m_active)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        if (!m_hooked)
+            return;
+        for (int i = 0; i < int(std::size(restoringSignals)); ++i)
+            sigaction(restoringSignals[i], &m_previousHandlers[i], nullptr);
 #endif
     }
 
@@ -48,22 +95,24 @@ public:
 
 private:
     bool m_active = false;
-#if defined(Q_OS_WIN)
-    HANDLE m_handle = nullptr;
-    DWORD m_saved = 0;
-#else
-    termios m_saved {};
+#if !defined(Q_OS_WIN)
+    bool m_hooked = false;
+    struct sigaction m_previousHandlers[std::size(restoringSignals)] {};
 #endif
 };
 
-std::optional<QString> readLine()
+PasswordInput readLine()
 {
     std::string line;
     if (!std::getline(std::cin, line))
-        return std::nullopt;
+        return {};
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return QString::fromStdString(line);
+    // Decoding would turn each invalid byte into U+FFFD and make different
+    // passwords the same.
+    if (!QUtf8StringView(line).isValidUtf8())
+        return {PasswordInput::Status::NotUtf8, {}};
+    return {PasswordInput::Status::Read, QString::fromStdString(line)};
 }
 
 } // namespace
@@ -77,12 +126,12 @@ bool standardInputIsTerminal()
 #endif
 }
 
-std::optional<QString> readPassword(const QString &prompt)
+PasswordInput readPassword(const QString &prompt)
 {
     if (!standardInputIsTerminal())
         return readLine();
     std::cerr << prompt.toStdString() << std::flush;
-    std::optional<QString> password;
+    PasswordInput password;
     {
         EchoOff echoOff;
         password = readLine();

@@ -1,6 +1,7 @@
 #include "platform/account_store.h"
 #include "platform/local_sign_in_provider.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -11,7 +12,12 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -22,6 +28,83 @@ struct Run {
     QString out;
     QString err;
 };
+
+#ifdef Q_OS_UNIX
+// A pseudo-terminal: the tool gets its terminal end as its controlling
+// terminal and standard streams, the test keeps both ends.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        m_controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_controller < 0 || grantpt(m_controller) != 0 || unlockpt(m_controller) != 0)
+            return;
+        m_terminalPath = ptsname(m_controller);
+        m_terminal = open(m_terminalPath.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+
+    ~PseudoTerminal()
+    {
+        if (m_terminal >= 0)
+            close(m_terminal);
+        if (m_controller >= 0)
+            close(m_controller);
+    }
+
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isOpen() const { return m_terminal >= 0; }
+
+    // For QProcess::setChildProcessModifier: a new session whose controlling
+    // terminal this is, so that Ctrl-C typed on it interrupts the tool.
+    std::function<void()> attachChild() const
+    {
+        const QByteArray path = m_terminalPath;
+        return [path] {
+            setsid();
+            const int fd = open(path.constData(), O_RDWR); // becomes the controlling terminal
+            dup2(fd, STDIN_FILENO);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            if (fd > STDERR_FILENO)
+                close(fd);
+        };
+    }
+
+    bool echoIsOn() const
+    {
+        termios settings {};
+        return tcgetattr(m_terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+
+    bool type(const QByteArray &bytes) const
+    {
+        return write(m_controller, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+
+    // What the tool wrote, until it holds text or the deadline passes.
+    QByteArray readUntil(const QByteArray &text, QDeadlineTimer deadline)
+    {
+        while (!m_output.contains(text) && !deadline.hasExpired()) {
+            pollfd readable {m_controller, POLLIN, 0};
+            if (poll(&readable, 1, int(qMin<qint64>(deadline.remainingTime(), 100))) > 0) {
+                char buffer[256];
+                const ssize_t got = read(m_controller, buffer, sizeof buffer);
+                if (got > 0)
+                    m_output.append(buffer, got);
+            }
+        }
+        return m_output;
+    }
+
+private:
+    int m_controller = -1;
+    int m_terminal = -1;
+    QByteArray m_terminalPath;
+    QByteArray m_output;
+};
+#endif
 
 } // namespace
 
@@ -36,26 +119,34 @@ private:
 
     QString accountsFile() const { return m_home->filePath(u"data/Quorvell/quorvell-admin/accounts.json"_qs); }
 
-    void start(QProcess *process, const QStringList &args, const QByteArray &input)
+    // Starts the tool and hands it input as all of its standard input.
+    void startWithInput(QProcess &process, const QStringList &args, const QByteArray &input)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_HOME"_qs, m_home->filePath(u"data"_qs));
-        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
-        process->write(input);
-        process->closeWriteChannel();
+        start(process, args);
+        process.write(input);
+        process.closeWriteChannel();
     }
 
     // childSetUp runs in the child just before the tool starts.
-    Run run(const QStringList &args, const QByteArray &input = {}, const std::function<void()> &childSetUp = {})
+    void start(QProcess &process, const QStringList &args, const std::function<void()> &childSetUp = {})
     {
-        QProcess process;
 #ifdef Q_OS_UNIX
         if (childSetUp)
             process.setChildProcessModifier(childSetUp);
 #endif
-        start(&process, args, input);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_qs, m_home->filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, m_home->filePath(u"config"_qs));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), args);
+    }
+
+    Run run(const QStringList &args, const QByteArray &input = {}, const std::function<void()> &childSetUp = {})
+    {
+        QProcess process;
+        start(process, args, childSetUp);
+        process.write(input);
+        process.closeWriteChannel();
         if (!process.waitForFinished(30000))
             return {};
         return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -136,7 +227,7 @@ private slots:
         std::vector<std::unique_ptr<QProcess>> tools;
         const auto launch = [&](const QStringList &args, const QByteArray &input) {
             tools.push_back(std::make_unique<QProcess>());
-            start(tools.back().get(), args, input);
+            startWithInput(*tools.back(), args, input);
         };
         QStringList expected {u"carol"_qs, u"admin"_qs};
         for (int i = 1; i <= 8; ++i) {
@@ -185,7 +276,7 @@ private slots:
         QLockFile lock(accountsFile() + u".lock"_qs);
         QVERIFY(lock.tryLock(10000));
         QProcess tool;
-        start(&tool, {u"add"_qs, u"editor"_qs}, "second secret\n");
+        startWithInput(tool, {u"add"_qs, u"editor"_qs}, "second secret\n");
         // A tool that ignored the lock would be done well within this time.
         QVERIFY(!tool.waitForFinished(3000));
 
@@ -235,7 +326,8 @@ private slots:
         QTest::newRow("token with a password argument")
                 << QStringList {u"token"_qs, u"root"_qs, u"--password=hunter2"_qs} << QByteArray() << 2
                 << u"command line"_qs;
-        QTest::newRow("no command") << QStringList {} << QByteArray() << 2 << QString();
+        QTest::newRow("no command") << QStringList {} << QByteArray() << 2
+                                    << u"usage: quorvell-accounts COMMAND [NAME]"_qs;
         QTest::newRow("unknown command") << QStringList {u"grant"_qs, u"root"_qs} << QByteArray() << 2
                                          << u"unknown command"_qs;
         QTest::newRow("missing name") << QStringList {u"add"_qs} << QByteArray() << 2 << u"usage"_qs;
@@ -258,6 +350,82 @@ private slots:
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
         QVERIFY(!result.out.contains(u"hunter2"_qs) && !result.err.contains(u"hunter2"_qs));
         QVERIFY(!run({u"list"_qs}).out.contains(u"root"_qs));
+    }
+
+    // Decoding would turn each invalid byte into U+FFFD, so that all these
+    // passwords would be one and the same.
+    void refusesPasswordsThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("input");
+
+        QTest::newRow("add, Latin-1 e acute") << u"add"_qs << QByteArray("secret\xe9\n");
+        QTest::newRow("passwd, Latin-1 u umlaut") << u"passwd"_qs << QByteArray("secret\xfc\n");
+        QTest::newRow("token, byte FF") << u"token"_qs << QByteArray("secret\xff\n");
+        QTest::newRow("add, cut-off sequence") << u"add"_qs << QByteArray("secret\xc3\n");
+        QTest::newRow("passwd, overlong slash") << u"passwd"_qs << QByteArray("secret\xc0\xaf\n");
+        QTest::newRow("token, surrogate half") << u"token"_qs << QByteArray("secret\xed\xa0\x80\n");
+    }
+
+    void refusesPasswordsThatAreNotUtf8()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, input);
+        const QByteArray valid = u"secret \u00e9\n"_qs.toUtf8(); // non-ASCII UTF-8 is fine
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, valid).exitCode, 0);
+        const QString user = command == u"add" ? u"editor"_qs : u"admin"_qs;
+
+        const Run refused = run({command, user}, input);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(u"The password is not valid UTF-8 text"_qs), qPrintable(refused.err));
+        QVERIFY(refused.out.isEmpty());
+        // Nothing was stored: the password stands, and what the decoding
+        // would have made of the input signs nobody in.
+        QCOMPARE(run({u"token"_qs, u"admin"_qs}, valid).exitCode, 0);
+        QCOMPARE(run({u"token"_qs, user}, QString::fromUtf8(input).toUtf8()).exitCode, 1);
+    }
+
+    // Echo is off at the password prompt; a signal that ends the tool there
+    // must leave the terminal echoing again, and still end it.
+    void signalAtThePromptRestoresEcho_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("signalNumber");
+
+        QTest::newRow("Ctrl-C") << QByteArray("\x03") << SIGINT;
+        QTest::newRow("SIGINT") << QByteArray() << SIGINT;
+        QTest::newRow("SIGTERM") << QByteArray() << SIGTERM;
+        QTest::newRow("SIGHUP") << QByteArray() << SIGHUP;
+    }
+
+    void signalAtThePromptRestoresEcho()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("drives the tool through a POSIX pseudo-terminal");
+#else
+        QFETCH(QByteArray, typed);
+        QFETCH(int, signalNumber);
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isOpen());
+        QVERIFY(terminal.echoIsOn());
+
+        QProcess tool;
+        start(tool, {u"add"_qs, u"admin"_qs}, terminal.attachChild());
+        QVERIFY(tool.waitForStarted(10000));
+        const QByteArray prompt = terminal.readUntil("New password for admin: ", QDeadlineTimer(20000));
+        QVERIFY2(prompt.contains("New password for admin: "), prompt.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!terminal.echoIsOn(), 10000);
+
+        QVERIFY(terminal.type("half a pass"));
+        if (typed.isEmpty())
+            QCOMPARE(kill(pid_t(tool.processId()), signalNumber), 0);
+        else
+            QVERIFY(terminal.type(typed));
+        QVERIFY(tool.waitForFinished(20000));
+        QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(tool.exitCode(), signalNumber);
+        QVERIFY(terminal.echoIsOn());
+#endif
     }
 };
 

@@ -43,15 +43,38 @@ int report(const AccountStore::Result &result, const QString &done)
     return Success;
 }
 
-// Asks twice at a terminal so that a typing mistake is not stored.
-std::optional<QString> askNewPassword(const QString &user)
+// A password read at the prompt or from standard input; when there is none
+// to use, says why and sets *exitCode.
+std::optional<QString> readUsablePassword(const QString &prompt, int *exitCode)
 {
-    const auto password = readPassword(QStringLiteral("New password for %1: ").arg(user));
+    const PasswordInput input = readPassword(prompt);
+    switch (input.status) {
+    case PasswordInput::Status::Read:
+        return input.password;
+    case PasswordInput::Status::Ended:
+        printError(QStringLiteral("no password given."));
+        *exitCode = Failure;
+        return std::nullopt;
+    case PasswordInput::Status::NotUtf8:
+        printError(QStringLiteral("The password is not valid UTF-8 text."));
+        *exitCode = UsageError;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Asks twice at a terminal so that a typing mistake is not stored.
+std::optional<QString> askNewPassword(const QString &user, int *exitCode)
+{
+    const auto password = readUsablePassword(QStringLiteral("New password for %1: ").arg(user), exitCode);
     if (!password || !standardInputIsTerminal())
         return password;
-    const auto repeated = readPassword(QStringLiteral("Repeat the password: "));
+    const auto repeated = readUsablePassword(QStringLiteral("Repeat the password: "), exitCode);
+    if (!repeated)
+        return std::nullopt;
     if (repeated != password) {
         printError(QStringLiteral("The two passwords differ; nothing was changed."));
+        *exitCode = Failure;
         return std::nullopt;
     }
     return password;
@@ -103,9 +126,13 @@ int main(int argc, char *argv[])
     const QString command = args.value(0);
     const bool takesName = command != u"list";
     const qsizetype expected = takesName ? 2 : 1;
-    if (command.isEmpty() || command == u"help" || command == u"--help" || command == u"-h") {
+    if (command.isEmpty()) {
+        std::cerr << usage;
+        return UsageError;
+    }
+    if (command == u"help" || command == u"--help" || command == u"-h") {
         std::cout << usage;
-        return command.isEmpty() ? UsageError : Success;
+        return Success;
     }
     if (args.size() > expected) {
         printError(QStringLiteral("too many arguments. Passwords are never taken from the command line: "
@@ -126,22 +153,20 @@ int main(int argc, char *argv[])
         return report(store.remove(user), QStringLiteral("Removed %1 and ended its sessions.").arg(user));
 
     if (command == u"add" || command == u"passwd") {
-        const auto password = askNewPassword(user);
-        if (!password) {
-            printError(QStringLiteral("no password given."));
-            return Failure;
-        }
+        int refusal = Failure;
+        const auto password = askNewPassword(user, &refusal);
+        if (!password)
+            return refusal;
         if (command == u"add")
             return report(store.add(user, *password), QStringLiteral("Added %1.").arg(user));
         return report(store.setPassword(user, *password),
                       QStringLiteral("Changed the password of %1 and ended its sessions.").arg(user));
     }
     if (command == u"token") {
-        const auto password = readPassword(QStringLiteral("Password for %1: ").arg(user));
-        if (!password) {
-            printError(QStringLiteral("no password given."));
-            return Failure;
-        }
+        int refusal = Failure;
+        const auto password = readUsablePassword(QStringLiteral("Password for %1: ").arg(user), &refusal);
+        if (!password)
+            return refusal;
         const AccountStore::Answer answer = store.signIn(user, *password, QDateTime::currentDateTimeUtc());
         if (answer.outcome != SignInReply::Accepted) {
             printError(answer.reason);
