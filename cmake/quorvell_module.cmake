@@ -8,6 +8,12 @@ target_sources(quorvell PRIVATE
     src/app/frame_probe.cpp src/app/frame_probe.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/config/color_constants.cpp src/config/color_constants.h
+    src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
+    src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
+    src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
+    src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
+    src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
+    src/platform/catalog/video_probe.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h
     src/platform/account_store.cpp src/platform/account_store.h
@@ -80,11 +86,12 @@ include(cmake/material_icons.cmake)
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
-    ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/provider
+    ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/platform/catalog
+    ${CMAKE_SOURCE_DIR}/src/provider
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    Qt6::Multimedia OpenSSL::Crypto)
+    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto)
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)

@@ -1,0 +1,92 @@
+#include "platform/catalog/catalog_schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+// Each step takes the catalog from version i to i + 1. Steps are never
+// edited once shipped: a change of layout is a new step.
+const QList<QStringList> &steps()
+{
+    static const QList<QStringList> all {
+            {
+                    QStringLiteral("CREATE TABLE playlists ("
+                                   " id INTEGER PRIMARY KEY,"
+                                   " title TEXT NOT NULL,"
+                                   " thumbnail TEXT,"
+                                   " created_ms INTEGER NOT NULL,"
+                                   " changed_ms INTEGER NOT NULL)"),
+                    QStringLiteral("CREATE INDEX playlists_by_change ON playlists (changed_ms DESC, id DESC)"),
+                    // One row per stored media file; entries share it when
+                    // the same content is sent twice.
+                    QStringLiteral("CREATE TABLE videos ("
+                                   " id INTEGER PRIMARY KEY,"
+                                   " sha256 TEXT NOT NULL UNIQUE,"
+                                   " file TEXT NOT NULL,"
+                                   " size INTEGER NOT NULL,"
+                                   " duration_ms INTEGER NOT NULL,"
+                                   " thumbnail TEXT)"),
+                    QStringLiteral("CREATE TABLE entries ("
+                                   " id INTEGER PRIMARY KEY,"
+                                   " playlist_id INTEGER NOT NULL REFERENCES playlists (id) ON DELETE CASCADE,"
+                                   " video_id INTEGER NOT NULL REFERENCES videos (id),"
+                                   " title TEXT NOT NULL,"
+                                   " added_ms INTEGER NOT NULL)"),
+                    QStringLiteral("CREATE INDEX entries_by_playlist ON entries (playlist_id, id)"),
+                    QStringLiteral("CREATE INDEX entries_by_video ON entries (video_id)"),
+                    QStringLiteral("CREATE INDEX entries_by_addition ON entries (added_ms DESC, id DESC)"),
+            },
+    };
+    return all;
+}
+
+} // namespace
+
+namespace CatalogSchema {
+
+int currentVersion()
+{
+    return int(steps().size());
+}
+
+bool migrate(QSqlDatabase &db, QString *problem)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *problem = query.lastError().text();
+        return false;
+    }
+    const int version = query.value(0).toInt();
+    if (version > currentVersion()) {
+        *problem = QStringLiteral("it was made by a newer version of the app (schema %1; this one knows up to %2)")
+                           .arg(version)
+                           .arg(currentVersion());
+        return false;
+    }
+    if (version == currentVersion())
+        return true;
+    if (!db.transaction()) {
+        *problem = db.lastError().text();
+        return false;
+    }
+    for (int step = version; step < currentVersion(); ++step) {
+        for (const QString &statement : steps().at(step)) {
+            if (!query.exec(statement)) {
+                *problem = query.lastError().text();
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    // PRAGMA takes no bound values; the number is ours.
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion())) || !db.commit()) {
+        *problem = query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace CatalogSchema

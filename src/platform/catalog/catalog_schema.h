@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The local catalog's tables, kept by numbered migrations. The version a
+// catalog is at lives in PRAGMA user_version.
+namespace CatalogSchema {
+
+// The version this build writes; a catalog at a newer one is not touched.
+int currentVersion();
+
+// Brings db from its version to currentVersion() in one transaction.
+// False, with problem set, when that fails; nothing has changed then.
+bool migrate(QSqlDatabase &db, QString *problem);
+
+} // namespace CatalogSchema

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFile>
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+// A file written in a temporary folder and renamed into place only once all
+// of it is on disk. While one is being written, a lock file beside it tells
+// other processes that it is not a leftover; a part file whose lock is free
+// (its writer died) is abandoned and removeAbandoned() takes it away.
+class DurableFile {
+public:
+    explicit DurableFile(const QString &tmpFolder);
+    ~DurableFile(); // an uncommitted part file is removed
+
+    bool open(QString *problem);
+    bool append(const QByteArray &bytes, QString *problem);
+    // Flushes the bytes to disk and renames the file to target. When target
+    // exists already (the same content, named by its digest), it is kept
+    // and the part file dropped.
+    bool commitAs(const QString &target, QString *problem);
+
+    // Writes bytes to target the same way, unless target exists.
+    static bool write(const QString &target, const QByteArray &bytes, const QString &tmpFolder, QString *problem);
+    // Removes the part files in tmpFolder whose writers are gone.
+    static void removeAbandoned(const QString &tmpFolder);
+
+private:
+    QString m_partPath;
+    QFile m_file;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_committed = false;
+};

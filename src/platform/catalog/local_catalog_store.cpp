@@ -1,0 +1,633 @@
+#include "platform/catalog/local_catalog_store.h"
+
+#include "platform/catalog/catalog_rules.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include "platform/catalog/catalog_schema.h"
+#include "platform/catalog/durable_file.h"
+
+namespace {
+
+const QString databaseName = QStringLiteral("catalog.sqlite");
+constexpr qint64 copyChunk = 1 << 20;
+constexpr int busyTimeoutMs = 10000;
+constexpr int lockWaitMs = 20000;
+const QByteArray sqliteHeader("SQLite format 3\0", 16);
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Held while files in media/ are put in place or removed together with the
+// rows that name them, so that no process takes another's new file for a
+// leftover. Held for milliseconds; one left by a dead process is taken over.
+class MediaLock {
+public:
+    explicit MediaLock(const QString &folder) : m_lock(QDir(folder).filePath(QStringLiteral("media/.lock")))
+    {
+        m_lock.setStaleLockTime(30000);
+        m_locked = m_lock.tryLock(lockWaitMs);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QLockFile m_lock;
+    bool m_locked = false;
+};
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(db)
+    {
+        QSqlQuery begin(m_db);
+        m_open = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_open)
+            m_error = begin.lastError().text();
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+    bool commit()
+    {
+        m_open = false;
+        if (m_db.commit())
+            return true;
+        m_error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
+};
+
+QString subtitleOf(const QStringList &titles)
+{
+    QString subtitle;
+    for (const QString &title : titles)
+        subtitle += title + QStringLiteral(". ...");
+    return subtitle;
+}
+
+} // namespace
+
+LocalCatalogStore::LocalCatalogStore(const QString &folder)
+    : m_folder(folder), m_connection(QStringLiteral("catalog-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+{
+}
+
+LocalCatalogStore::~LocalCatalogStore()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        database().close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString LocalCatalogStore::defaultFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("catalog"));
+}
+
+QString LocalCatalogStore::databasePath() const
+{
+    return QDir(m_folder).filePath(databaseName);
+}
+
+QSqlDatabase LocalCatalogStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QString LocalCatalogStore::mediaPath(const QString &relative) const
+{
+    return relative.isEmpty() ? QString() : QDir(m_folder).filePath(relative);
+}
+
+LocalCatalogStore::Result LocalCatalogStore::failed(const QString &what, const QString &why) const
+{
+    return {Result::Failed, QStringLiteral("%1 in the catalog %2: %3").arg(what, shown(databasePath()), why)};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::open()
+{
+    const QString path = databasePath();
+    const auto damaged = [&path](const QString &why) {
+        return Result {Result::Failed,
+                       QStringLiteral("The catalog %1 cannot be used (%2); it is left as it is.").arg(shown(path), why)};
+    };
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile())
+            return damaged(QStringLiteral("it is not a regular file"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return damaged(file.errorString());
+        const QByteArray header = file.read(sqliteHeader.size());
+        // An empty file is a catalog whose first transaction never committed.
+        if (file.size() > 0 && header != sqliteHeader)
+            return damaged(QStringLiteral("it is not a catalog database"));
+    } else if (!QDir().mkpath(m_folder) || !QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("media/tmp")))) {
+        return damaged(QStringLiteral("its folder cannot be made"));
+    }
+    QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("media/tmp")));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!db.open())
+        return damaged(db.lastError().text());
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return damaged(query.lastError().text());
+    if (const QString verdict = query.value(0).toString(); verdict != u"ok")
+        return damaged(verdict);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return damaged(query.lastError().text());
+    if (query.value(0).toInt() > CatalogSchema::currentVersion())
+        return damaged(QStringLiteral("it was made by a newer version of the app"));
+
+    QString problem;
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON"))
+        || !query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+        return damaged(query.lastError().text());
+    if (!CatalogSchema::migrate(db, &problem))
+        return damaged(problem);
+    m_open = true;
+    removeLeftovers();
+    return {};
+}
+
+qint64 LocalCatalogStore::dataVersion()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count, QList<Playlist> *page,
+                                                       qint64 *total)
+{
+    page->clear();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM playlists")) || !query.next())
+        return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
+    *total = query.value(0).toLongLong();
+    query.prepare(QStringLiteral("SELECT id, title, thumbnail, changed_ms,"
+                                 " (SELECT COUNT(*) FROM entries WHERE entries.playlist_id = playlists.id)"
+                                 " FROM playlists ORDER BY changed_ms DESC, id DESC LIMIT ? OFFSET ?"));
+    query.addBindValue(count);
+    query.addBindValue(offset);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
+    while (query.next()) {
+        page->append({query.value(0).toLongLong(), query.value(1).toString(), mediaPath(query.value(2).toString()),
+                      query.value(4).toLongLong(), QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong()), {}});
+    }
+    QSqlQuery titles(database());
+    titles.prepare(QStringLiteral("SELECT title FROM entries WHERE playlist_id = ? ORDER BY id LIMIT ?"));
+    for (Playlist &playlist : *page) {
+        titles.addBindValue(playlist.id);
+        titles.addBindValue(subtitleTitles);
+        if (!titles.exec())
+            return failed(QStringLiteral("Cannot read the playlists"), titles.lastError().text());
+        QStringList first;
+        while (titles.next())
+            first.append(titles.value(0).toString());
+        playlist.subtitle = subtitleOf(first);
+    }
+    return {};
+}
+
+namespace {
+
+const QString entryColumns = QStringLiteral(
+        "entries.id, entries.playlist_id, entries.title, videos.thumbnail, videos.duration_ms, videos.file,"
+        " entries.added_ms FROM entries JOIN videos ON videos.id = entries.video_id");
+
+} // namespace
+
+LocalCatalogStore::Result LocalCatalogStore::videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page,
+                                                    qint64 *total)
+{
+    page->clear();
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
+    query.addBindValue(playlistId);
+    if (!query.exec() || !query.next())
+        return failed(QStringLiteral("Cannot read the videos"), query.lastError().text());
+    *total = query.value(0).toLongLong();
+    query.prepare(QStringLiteral("SELECT %1 WHERE entries.playlist_id = ? ORDER BY entries.id LIMIT ? OFFSET ?")
+                          .arg(entryColumns));
+    query.addBindValue(playlistId);
+    query.addBindValue(count);
+    query.addBindValue(offset);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot read the videos"), query.lastError().text());
+    while (query.next()) {
+        page->append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                      mediaPath(query.value(3).toString()), query.value(4).toLongLong(),
+                      mediaPath(query.value(5).toString()),
+                      QDateTime::fromMSecsSinceEpoch(query.value(6).toLongLong())});
+    }
+    return {};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::latestVideos(int count, QList<Entry> *latest)
+{
+    latest->clear();
+    QSqlQuery query(database());
+    query.prepare(
+            QStringLiteral("SELECT %1 ORDER BY entries.added_ms DESC, entries.id DESC LIMIT ?").arg(entryColumns));
+    query.addBindValue(count);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot read the latest videos"), query.lastError().text());
+    while (query.next()) {
+        latest->append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                        mediaPath(query.value(3).toString()), query.value(4).toLongLong(),
+                        mediaPath(query.value(5).toString()),
+                        QDateTime::fromMSecsSinceEpoch(query.value(6).toLongLong())});
+    }
+    return {};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &picture, QString *relative)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage fitted = picture.width() > CatalogRules::thumbnailSide || picture.height() > CatalogRules::thumbnailSide
+            ? picture.scaled(CatalogRules::thumbnailSide, CatalogRules::thumbnailSide, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation)
+            : picture;
+    if (!fitted.save(&buffer, "JPEG", 85))
+        return failed(QStringLiteral("Cannot encode a thumbnail"), QStringLiteral("JPEG encoding failed"));
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256).toHex());
+    *relative = QStringLiteral("media/thumbnails/%1.jpg").arg(digest);
+    QString problem;
+    if (!DurableFile::write(mediaPath(*relative), jpeg, QDir(m_folder).filePath(QStringLiteral("media/tmp")),
+                            &problem))
+        return failed(QStringLiteral("Cannot store a thumbnail"), problem);
+    return {};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typedTitle, const QString &thumbnailFile)
+{
+    QString problem;
+    const QString title = CatalogRules::title(typedTitle, &problem);
+    if (title.isEmpty())
+        return {Result::Refused, problem};
+    QString thumbnail;
+    QImage picture;
+    if (!thumbnailFile.isEmpty()) {
+        picture = CatalogRules::thumbnailPicture(thumbnailFile, &problem);
+        if (picture.isNull())
+            return {Result::Refused, problem};
+    }
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(QStringLiteral("Cannot create the playlist"), QStringLiteral("another program keeps it locked"));
+    if (!picture.isNull()) {
+        if (Result stored = storeThumbnail(picture, &thumbnail); !stored.ok())
+            return stored;
+    }
+    Transaction transaction(database());
+    if (!transaction.isOpen())
+        return failed(QStringLiteral("Cannot create the playlist"), transaction.error());
+    QSqlQuery insert(database());
+    insert.prepare(QStringLiteral(
+            "INSERT INTO playlists (title, thumbnail, created_ms, changed_ms) VALUES (?, ?, ?, ?)"));
+    const qint64 now = nowMs();
+    insert.addBindValue(title);
+    insert.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
+    insert.addBindValue(now);
+    insert.addBindValue(now);
+    if (!insert.exec())
+        return failed(QStringLiteral("Cannot create the playlist"), insert.lastError().text());
+    const qint64 id = insert.lastInsertId().toLongLong();
+    if (!transaction.commit())
+        return failed(QStringLiteral("Cannot create the playlist"), transaction.error());
+    return {Result::Ok, {}, id};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
+{
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(QStringLiteral("Cannot remove the playlist"), QStringLiteral("another program keeps it locked"));
+    QList<qint64> videoIds;
+    QString thumbnail;
+    {
+        Transaction transaction(database());
+        if (!transaction.isOpen())
+            return failed(QStringLiteral("Cannot remove the playlist"), transaction.error());
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
+        query.addBindValue(id);
+        if (!query.exec())
+            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+        if (!query.next())
+            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+        thumbnail = query.value(0).toString();
+        query.prepare(QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
+        query.addBindValue(id);
+        if (!query.exec())
+            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+        while (query.next())
+            videoIds.append(query.value(0).toLongLong());
+        // Its entries go with it (ON DELETE CASCADE).
+        query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
+        query.addBindValue(id);
+        if (!query.exec() || !transaction.commit())
+            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+    }
+    return removeUnreferenced(videoIds, thumbnail.isEmpty() ? QStringList() : QStringList {thumbnail});
+}
+
+LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint64 entryId)
+{
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(QStringLiteral("Cannot remove the video"), QStringLiteral("another program keeps it locked"));
+    qint64 videoId = 0;
+    {
+        Transaction transaction(database());
+        if (!transaction.isOpen())
+            return failed(QStringLiteral("Cannot remove the video"), transaction.error());
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
+        query.addBindValue(entryId);
+        query.addBindValue(playlistId);
+        if (!query.exec())
+            return failed(QStringLiteral("Cannot remove the video"), query.lastError().text());
+        if (!query.next())
+            return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
+        videoId = query.value(0).toLongLong();
+        query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
+        query.addBindValue(entryId);
+        QSqlQuery touch(database());
+        touch.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+        touch.addBindValue(nowMs());
+        touch.addBindValue(playlistId);
+        if (!query.exec() || !touch.exec() || !transaction.commit())
+            return failed(QStringLiteral("Cannot remove the video"), database().lastError().text());
+    }
+    return removeUnreferenced({videoId}, {});
+}
+
+// After the commit that dropped their last entries: the videos' rows, then
+// their files. A crash in between leaves files that the next open removes.
+LocalCatalogStore::Result LocalCatalogStore::removeUnreferenced(const QList<qint64> &videoIds,
+                                                                const QStringList &playlistThumbnails)
+{
+    QStringList files;
+    {
+        Transaction transaction(database());
+        if (!transaction.isOpen())
+            return {}; // the change itself is done; the next open tidies up
+        QSqlQuery query(database());
+        for (qint64 videoId : videoIds) {
+            query.prepare(QStringLiteral("SELECT file, thumbnail FROM videos WHERE id = ?"
+                                         " AND NOT EXISTS (SELECT 1 FROM entries WHERE video_id = videos.id)"));
+            query.addBindValue(videoId);
+            if (!query.exec() || !query.next())
+                continue;
+            files << query.value(0).toString() << query.value(1).toString();
+            query.prepare(QStringLiteral("DELETE FROM videos WHERE id = ?"));
+            query.addBindValue(videoId);
+            query.exec();
+        }
+        if (!transaction.commit())
+            return {};
+    }
+    files += playlistThumbnails;
+    QSqlQuery used(database());
+    used.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM playlists WHERE thumbnail = ?)"
+                                " + (SELECT COUNT(*) FROM videos WHERE thumbnail = ? OR file = ?)"));
+    for (const QString &file : std::as_const(files)) {
+        if (file.isEmpty())
+            continue;
+        used.addBindValue(file);
+        used.addBindValue(file);
+        used.addBindValue(file);
+        if (used.exec() && used.next() && used.value(0).toLongLong() == 0)
+            QFile::remove(mediaPath(file));
+    }
+    return {};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const QString &file, VideoProbe &probe,
+                                                      const Progress &progress)
+{
+    QString problem;
+    {
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
+        query.addBindValue(playlistId);
+        if (!query.exec())
+            return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
+        if (!query.next())
+            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+    }
+    if (!CatalogRules::isReadableRegularFile(file, &problem))
+        return {Result::Refused, problem};
+    VideoFacts facts;
+    if (!probe.probe(file, &facts, &problem))
+        return {Result::Refused, problem};
+
+    // Copied and hashed at once into a file of our own, flushed to disk,
+    // then renamed to its digest.
+    const QString tmpFolder = QDir(m_folder).filePath(QStringLiteral("media/tmp"));
+    DurableFile copy(tmpFolder);
+    if (!copy.open(&problem))
+        return failed(QStringLiteral("Cannot add the video"), problem);
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
+    const qint64 total = source.size();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk;
+    qint64 done = 0;
+    while (true) {
+        chunk = source.read(copyChunk);
+        if (chunk.isEmpty())
+            break;
+        hash.addData(chunk);
+        if (!copy.append(chunk, &problem))
+            return failed(QStringLiteral("Cannot add the video"), problem);
+        done += chunk.size();
+        if (progress && !progress(done, total))
+            return {Result::Cancelled, QStringLiteral("Cancelled.")};
+    }
+    if (source.error() != QFileDevice::NoError)
+        return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
+    if (done != total || source.size() != total)
+        return {Result::Refused, QStringLiteral("%1 changed while it was copied; send it again once it is complete.")
+                                         .arg(shown(file))};
+
+    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    const QString relative = QStringLiteral("media/%1%2").arg(digest, suffix.isEmpty() ? QString() : u'.' + suffix);
+
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(QStringLiteral("Cannot add the video"), QStringLiteral("another program keeps it locked"));
+    QString thumbnail;
+    if (!facts.frame.isNull()) {
+        if (Result stored = storeThumbnail(facts.frame, &thumbnail); !stored.ok())
+            return stored;
+    }
+    if (!copy.commitAs(mediaPath(relative), &problem))
+        return failed(QStringLiteral("Cannot add the video"), problem);
+
+    Transaction transaction(database());
+    if (!transaction.isOpen())
+        return failed(QStringLiteral("Cannot add the video"), transaction.error());
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO videos (sha256, file, size, duration_ms, thumbnail)"
+                                 " VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(digest);
+    query.addBindValue(relative);
+    query.addBindValue(total);
+    query.addBindValue(facts.durationMs);
+    query.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
+    query.prepare(QStringLiteral("SELECT id FROM videos WHERE sha256 = ?"));
+    query.addBindValue(digest);
+    if (!query.exec() || !query.next())
+        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
+    const qint64 videoId = query.value(0).toLongLong();
+    const qint64 now = nowMs();
+    query.prepare(QStringLiteral("INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(playlistId);
+    query.addBindValue(videoId);
+    query.addBindValue(QFileInfo(file).completeBaseName());
+    query.addBindValue(now);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
+    const qint64 entryId = query.lastInsertId().toLongLong();
+    query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+    query.addBindValue(now);
+    query.addBindValue(playlistId);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
+    if (!transaction.commit())
+        return failed(QStringLiteral("Cannot add the video"), transaction.error());
+    return {Result::Ok, {}, entryId};
+}
+
+namespace {
+
+// Every file below media/ but the lock and the temporary folder, relative to folder.
+QStringList mediaFiles(const QString &folder)
+{
+    QStringList files;
+    const QDir base(folder);
+    QDirIterator it(base.filePath(QStringLiteral("media")), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = base.relativeFilePath(it.next());
+        if (!relative.startsWith(u"media/tmp/") && relative != u"media/.lock")
+            files.append(relative);
+    }
+    return files;
+}
+
+} // namespace
+
+void LocalCatalogStore::removeLeftovers()
+{
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return; // another process is busy with media/; it will tidy up itself
+    DurableFile::removeAbandoned(QDir(m_folder).filePath(QStringLiteral("media/tmp")));
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral(
+                "SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
+                " UNION SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
+        return;
+    QSet<QString> referenced;
+    while (query.next())
+        referenced.insert(query.value(0).toString());
+    for (const QString &file : mediaFiles(m_folder)) {
+        if (!referenced.contains(file))
+            QFile::remove(mediaPath(file));
+    }
+}
+
+LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
+{
+    problems->clear();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
+        problems->append(query.lastError().text());
+    while (query.next()) {
+        if (const QString verdict = query.value(0).toString(); verdict != u"ok")
+            problems->append(QStringLiteral("integrity: %1").arg(verdict));
+    }
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check")))
+        problems->append(query.lastError().text());
+    while (query.next())
+        problems->append(QStringLiteral("entry %1 refers to a missing row").arg(query.value(1).toLongLong()));
+
+    QSet<QString> referenced;
+    if (!query.exec(QStringLiteral("SELECT file, size, thumbnail FROM videos")))
+        problems->append(query.lastError().text());
+    while (query.next()) {
+        const QString file = query.value(0).toString();
+        const QFileInfo info(mediaPath(file));
+        referenced.insert(file);
+        if (!info.isFile())
+            problems->append(QStringLiteral("video file missing: %1").arg(file));
+        else if (info.size() != query.value(1).toLongLong())
+            problems->append(QStringLiteral("video file has the wrong size: %1").arg(file));
+        if (const QString thumbnail = query.value(2).toString(); !thumbnail.isEmpty()) {
+            referenced.insert(thumbnail);
+            if (!QFileInfo(mediaPath(thumbnail)).isFile())
+                problems->append(QStringLiteral("thumbnail missing: %1").arg(thumbnail));
+        }
+    }
+    if (!query.exec(QStringLiteral("SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
+        problems->append(query.lastError().text());
+    while (query.next()) {
+        const QString thumbnail = query.value(0).toString();
+        referenced.insert(thumbnail);
+        if (!QFileInfo(mediaPath(thumbnail)).isFile())
+            problems->append(QStringLiteral("thumbnail missing: %1").arg(thumbnail));
+    }
+    for (const QString &file : mediaFiles(m_folder)) {
+        if (!referenced.contains(file))
+            problems->append(QStringLiteral("file without an entry: %1").arg(file));
+    }
+    if (problems->isEmpty())
+        return {};
+    return {Result::Failed, QStringLiteral("The catalog %1 has %2 problem(s).").arg(shown(databasePath())).arg(problems->size())};
+}

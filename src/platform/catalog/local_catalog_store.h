@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/catalog/video_probe.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The local catalog: playlists and their videos in an SQLite database
+// (catalog.sqlite, WAL) with the media files beside it in media/, named by
+// the SHA-256 of their content. The database and media/ agree whatever
+// moment a process dies: a file is copied to media/tmp/, flushed and renamed
+// into place before the row that refers to it is committed, and a file is
+// deleted only after the commit that dropped its last reference; leftovers
+// of a crash are removed the next time a catalog is opened. A catalog that
+// is damaged or newer than this build is reported and never written.
+//
+// Synchronous: one instance belongs to one thread (its connection does).
+// Several processes may use one catalog at once.
+class LocalCatalogStore {
+public:
+    struct Result {
+        enum Status { Ok, Refused, Failed, Cancelled };
+        Status status = Ok;
+        QString message; // for people
+        qint64 id = 0;   // what a change made
+        bool ok() const { return status == Ok; }
+    };
+
+    struct Playlist {
+        qint64 id = 0;
+        QString title;
+        QString thumbnail; // absolute path, or empty
+        qint64 videoCount = 0;
+        QDateTime changed;
+        QString subtitle; // titles of its first videos, as the marquee shows them
+    };
+
+    struct Entry {
+        qint64 id = 0;
+        qint64 playlistId = 0;
+        QString title;
+        QString thumbnail; // absolute path, or empty
+        qint64 durationMs = 0;
+        QString file; // absolute path of the stored video
+        QDateTime added;
+    };
+
+    // Told how far a copy has come; answering false cancels it.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+    static constexpr int subtitleTitles = 5;
+
+    explicit LocalCatalogStore(const QString &folder);
+    ~LocalCatalogStore();
+    LocalCatalogStore(const LocalCatalogStore &) = delete;
+    LocalCatalogStore &operator=(const LocalCatalogStore &) = delete;
+
+    // "catalog" in the per-user application-data folder.
+    static QString defaultFolder();
+
+    QString folder() const { return m_folder; }
+    QString databasePath() const;
+
+    // Opens (or creates) the catalog and brings its schema up to date. On a
+    // damaged catalog it fails with a reason naming the file and leaves it as it is.
+    Result open();
+
+    Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total);
+    Result videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page, qint64 *total);
+    Result latestVideos(int count, QList<Entry> *latest);
+    // A number that changes whenever another connection commits a change.
+    qint64 dataVersion();
+
+    Result createPlaylist(const QString &title, const QString &thumbnailFile);
+    Result removePlaylist(qint64 id);
+    Result removeVideo(qint64 playlistId, qint64 entryId);
+    Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
+
+    // Integrity, entries without their file and files without an entry.
+    // Ok when all is well; otherwise problems lists what is wrong.
+    Result check(QStringList *problems);
+
+private:
+    QSqlDatabase database() const;
+    QString mediaPath(const QString &relative) const;
+    Result failed(const QString &what, const QString &why) const;
+    Result removeUnreferenced(const QList<qint64> &videoIds, const QStringList &playlistThumbnails);
+    Result storeThumbnail(const QImage &picture, QString *relative);
+    void removeLeftovers();
+
+    QString m_folder;
+    QString m_connection;
+    bool m_open = false;
+};
