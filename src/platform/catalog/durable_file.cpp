@@ -85,8 +85,8 @@ bool DurableFile::append(const QByteArray &bytes, QString *problem)
 bool DurableFile::commitAs(const QString &target, QString *problem)
 {
     if (!flushToDisk(m_file)) {
-        *problem = QStringLiteral("cannot flush %1 to disk: %2").arg(QDir::toNativeSeparators(m_partPath),
-                                                                     m_file.errorString());
+        *problem = QStringLiteral("cannot flush %1 to disk: %2")
+                           .arg(QDir::toNativeSeparators(m_partPath), m_file.errorString());
         return false;
     }
     m_file.close();

@@ -139,8 +139,9 @@ LocalCatalogStore::Result LocalCatalogStore::open()
 {
     const QString path = databasePath();
     const auto damaged = [&path](const QString &why) {
-        return Result {Result::Failed,
-                       QStringLiteral("The catalog %1 cannot be used (%2); it is left as it is.").arg(shown(path), why)};
+        return Result {
+                Result::Failed,
+                QStringLiteral("The catalog %1 cannot be used (%2); it is left as it is.").arg(shown(path), why)};
     };
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
@@ -174,7 +175,8 @@ LocalCatalogStore::Result LocalCatalogStore::open()
         return damaged(QStringLiteral("it was made by a newer version of the app"));
 
     QString problem;
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON"))
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
+        || !query.exec(QStringLiteral("PRAGMA foreign_keys = ON"))
         || !query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
         return damaged(query.lastError().text());
     if (!CatalogSchema::migrate(db, &problem))
@@ -192,8 +194,7 @@ qint64 LocalCatalogStore::dataVersion()
     return query.value(0).toLongLong();
 }
 
-LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count, QList<Playlist> *page,
-                                                       qint64 *total)
+LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total)
 {
     page->clear();
     QSqlQuery query(database());
@@ -208,8 +209,12 @@ LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count,
     if (!query.exec())
         return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
     while (query.next()) {
-        page->append({query.value(0).toLongLong(), query.value(1).toString(), mediaPath(query.value(2).toString()),
-                      query.value(4).toLongLong(), QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong()), {}});
+        page->append({query.value(0).toLongLong(),
+                      query.value(1).toString(),
+                      mediaPath(query.value(2).toString()),
+                      query.value(4).toLongLong(),
+                      QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong()),
+                      {}});
     }
     QSqlQuery titles(database());
     titles.prepare(QStringLiteral("SELECT title FROM entries WHERE playlist_id = ? ORDER BY id LIMIT ?"));
@@ -283,7 +288,8 @@ LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &pictur
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    const QImage fitted = picture.width() > CatalogRules::thumbnailSide || picture.height() > CatalogRules::thumbnailSide
+    const QImage fitted =
+            picture.width() > CatalogRules::thumbnailSide || picture.height() > CatalogRules::thumbnailSide
             ? picture.scaled(CatalogRules::thumbnailSide, CatalogRules::thumbnailSide, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation)
             : picture;
@@ -292,8 +298,7 @@ LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &pictur
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256).toHex());
     *relative = QStringLiteral("media/thumbnails/%1.jpg").arg(digest);
     QString problem;
-    if (!DurableFile::write(mediaPath(*relative), jpeg, QDir(m_folder).filePath(QStringLiteral("media/tmp")),
-                            &problem))
+    if (!DurableFile::write(mediaPath(*relative), jpeg, QDir(m_folder).filePath(QStringLiteral("media/tmp")), &problem))
         return failed(QStringLiteral("Cannot store a thumbnail"), problem);
     return {};
 }
@@ -322,8 +327,8 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
     if (!transaction.isOpen())
         return failed(QStringLiteral("Cannot create the playlist"), transaction.error());
     QSqlQuery insert(database());
-    insert.prepare(QStringLiteral(
-            "INSERT INTO playlists (title, thumbnail, created_ms, changed_ms) VALUES (?, ?, ?, ?)"));
+    insert.prepare(
+            QStringLiteral("INSERT INTO playlists (title, thumbnail, created_ms, changed_ms) VALUES (?, ?, ?, ?)"));
     const qint64 now = nowMs();
     insert.addBindValue(title);
     insert.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
@@ -489,8 +494,8 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     if (source.error() != QFileDevice::NoError)
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     if (done != total || source.size() != total)
-        return {Result::Refused, QStringLiteral("%1 changed while it was copied; send it again once it is complete.")
-                                         .arg(shown(file))};
+        return {Result::Refused,
+                QStringLiteral("%1 changed while it was copied; send it again once it is complete.").arg(shown(file))};
 
     const QString digest = QString::fromLatin1(hash.result().toHex());
     const QString suffix = QFileInfo(file).suffix().toLower();
@@ -570,9 +575,9 @@ void LocalCatalogStore::removeLeftovers()
         return; // another process is busy with media/; it will tidy up itself
     DurableFile::removeAbandoned(QDir(m_folder).filePath(QStringLiteral("media/tmp")));
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral(
-                "SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
-                " UNION SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
+    if (!query.exec(
+                QStringLiteral("SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
+                               " UNION SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
         return;
     QSet<QString> referenced;
     while (query.next())
@@ -629,5 +634,6 @@ LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
     }
     if (problems->isEmpty())
         return {};
-    return {Result::Failed, QStringLiteral("The catalog %1 has %2 problem(s).").arg(shown(databasePath())).arg(problems->size())};
+    return {Result::Failed,
+            QStringLiteral("The catalog %1 has %2 problem(s).").arg(shown(databasePath())).arg(problems->size())};
 }

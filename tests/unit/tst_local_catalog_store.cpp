@@ -1,0 +1,307 @@
+#include "fake_video_probe.h"
+#include "platform/catalog/catalog_schema.h"
+#include "platform/catalog/local_catalog_store.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The local catalog's synchronous core, on a real SQLite file in a
+// temporary folder.
+class TestLocalCatalogStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalCatalogStore> m_store;
+    FakeVideoProbe m_probe;
+
+    QString folder() const { return m_dir->filePath(u"catalog"_qs); }
+
+    QString video(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir->filePath(u"picked/"_qs + name);
+        writeFile(path, content);
+        return path;
+    }
+
+    QString picture(const QString &name, QSize size)
+    {
+        const QString path = m_dir->filePath(u"picked/"_qs + name);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(path);
+        return path;
+    }
+
+    qint64 create(const QString &title, const QString &thumbnail = {})
+    {
+        const LocalCatalogStore::Result result = m_store->createPlaylist(title, thumbnail);
+        return result.ok() ? result.id : -1;
+    }
+
+    QStringList titles()
+    {
+        QList<LocalCatalogStore::Playlist> page;
+        qint64 total = 0;
+        m_store->playlists(0, 100, &page, &total);
+        QStringList out;
+        for (const auto &playlist : std::as_const(page))
+            out.append(playlist.title);
+        return out;
+    }
+
+    QStringList mediaFiles() const
+    {
+        QStringList files;
+        QDir media(folder() + u"/media"_qs);
+        for (const QString &file : media.entryList(QDir::Files))
+            files.append(file);
+        return files;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        const LocalCatalogStore::Result opened = m_store->open();
+        QVERIFY2(opened.ok(), qPrintable(opened.message));
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+    }
+
+    void playlistsComeNewestChangeFirstAndPageThrough()
+    {
+        for (int i = 1; i <= 7; ++i)
+            QVERIFY(create(u"List %1"_qs.arg(i)) > 0);
+        QList<LocalCatalogStore::Playlist> page;
+        qint64 total = 0;
+        QVERIFY(m_store->playlists(0, 3, &page, &total).ok());
+        QCOMPARE(total, 7);
+        QCOMPARE(page.size(), 3);
+        QCOMPARE(page.at(0).title, u"List 7"_qs);
+        QVERIFY(m_store->playlists(6, 3, &page, &total).ok());
+        QCOMPARE(page.size(), 1);
+        QCOMPARE(page.at(0).title, u"List 1"_qs);
+
+        // Adding a video is a change: that playlist comes first.
+        const qint64 first = page.at(0).id;
+        QVERIFY(m_store->addVideo(first, video(u"Intro Take.mp4"_qs, "frames"), m_probe).ok());
+        QVERIFY(m_store->addVideo(first, video(u"b.webm"_qs, "other frames"), m_probe).ok());
+        QVERIFY(m_store->playlists(0, 1, &page, &total).ok());
+        QCOMPARE(page.at(0).title, u"List 1"_qs);
+        QCOMPARE(page.at(0).videoCount, 2);
+        QCOMPARE(page.at(0).subtitle, u"Intro Take. ...b. ..."_qs);
+    }
+
+    void titlesAreCheckedAndStoredTrimmed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("trimmed") << u"  News \n"_qs << u"News"_qs;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("spaces only") << u" \t "_qs << QString();
+        QTest::newRow("120 emoji") << QString(u"😀"_qs).repeated(120) << QString(u"😀"_qs).repeated(120);
+        QTest::newRow("121 characters") << QString(121, u'x') << QString();
+        QTest::newRow("SQL-looking") << u"x'); DROP TABLE playlists;--"_qs << u"x'); DROP TABLE playlists;--"_qs;
+    }
+
+    void titlesAreCheckedAndStoredTrimmed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const LocalCatalogStore::Result result = m_store->createPlaylist(typed, {});
+        QCOMPARE(result.status, stored.isEmpty() ? LocalCatalogStore::Result::Refused : LocalCatalogStore::Result::Ok);
+        QCOMPARE(titles(), stored.isEmpty() ? QStringList() : QStringList {stored});
+    }
+
+    void thumbnailIsStoredAsASmallJpeg()
+    {
+        const qint64 id = create(u"With picture"_qs, picture(u"big.png"_qs, QSize(2000, 1000)));
+        QVERIFY(id > 0);
+        QList<LocalCatalogStore::Playlist> page;
+        qint64 total = 0;
+        QVERIFY(m_store->playlists(0, 1, &page, &total).ok());
+        const QImage stored(page.at(0).thumbnail);
+        QCOMPARE(stored.size(), QSize(640, 320));
+        QVERIFY(page.at(0).thumbnail.endsWith(u".jpg"_qs));
+        QCOMPARE(create(u"Bad picture"_qs, QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/broken.png")), -1);
+        QCOMPARE(titles(), QStringList {u"With picture"_qs});
+    }
+
+    // The same content sent twice is stored once, and its file goes only
+    // with its last entry.
+    void sameContentIsStoredOnceAndRemovedWithItsLastEntry()
+    {
+        const qint64 a = create(u"A"_qs);
+        const qint64 b = create(u"B"_qs);
+        const QString clip = video(u"Clip.MP4"_qs, QByteArray(3 * 1024 * 1024 + 5, 'v'));
+        const LocalCatalogStore::Result first = m_store->addVideo(a, clip, m_probe);
+        const LocalCatalogStore::Result second = m_store->addVideo(b, clip, m_probe);
+        QVERIFY(first.ok() && second.ok());
+        QStringList files = mediaFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.at(0).endsWith(u".mp4"_qs), qPrintable(files.at(0)));
+        QCOMPARE(fileBytes(folder() + u"/media/"_qs + files.at(0)), fileBytes(clip));
+
+        QList<LocalCatalogStore::Entry> latest;
+        QVERIFY(m_store->latestVideos(5, &latest).ok());
+        QCOMPARE(latest.size(), 2);
+        QCOMPARE(latest.at(0).id, second.id);
+        QCOMPARE(latest.at(0).title, u"Clip"_qs);
+        QCOMPARE(latest.at(0).durationMs, 1500);
+        QVERIFY(QFileInfo(latest.at(0).thumbnail).isFile());
+
+        QVERIFY(m_store->removeVideo(a, first.id).ok());
+        QCOMPARE(mediaFiles().size(), 1);
+        QCOMPARE(m_store->removeVideo(a, second.id).status, LocalCatalogStore::Result::Refused); // not in a
+        QVERIFY(m_store->removePlaylist(b).ok());
+        QCOMPARE(mediaFiles(), QStringList());
+        QStringList problems;
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
+    void refusedVideosLeaveNothingBehind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("not a video") << u"notes.txt"_qs;
+        QTest::newRow("missing") << u"/nonexistent/clip.mp4"_qs;
+        QTest::newRow("folder") << u"."_qs;
+    }
+
+    void refusedVideosLeaveNothingBehind()
+    {
+        QFETCH(QString, file);
+        const qint64 id = create(u"A"_qs);
+        const QString path = file == u"notes.txt" ? video(file, "text") : file == u"." ? m_dir->path() : file;
+        QCOMPARE(m_store->addVideo(id, path, m_probe).status, LocalCatalogStore::Result::Refused);
+        QCOMPARE(mediaFiles(), QStringList());
+        QCOMPARE(QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files), QStringList());
+        QCOMPARE(m_store->addVideo(id + 100, video(u"ok.mp4"_qs, "x"), m_probe).status,
+                 LocalCatalogStore::Result::Refused); // no such playlist
+    }
+
+    void aCancelledCopyLeavesNothingBehind()
+    {
+        const qint64 id = create(u"A"_qs);
+        const QString clip = video(u"long.mp4"_qs, QByteArray(4 * 1024 * 1024, 'v'));
+        qint64 seenTotal = 0;
+        const auto result = m_store->addVideo(id, clip, m_probe, [&](qint64 done, qint64 total) {
+            seenTotal = total;
+            return done < 2 * 1024 * 1024;
+        });
+        QCOMPARE(result.status, LocalCatalogStore::Result::Cancelled);
+        QCOMPARE(seenTotal, 4 * 1024 * 1024);
+        QCOMPARE(mediaFiles(), QStringList());
+        QCOMPARE(QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files), QStringList());
+        qint64 total = -1;
+        QList<LocalCatalogStore::Entry> page;
+        QVERIFY(m_store->videos(id, 0, 10, &page, &total).ok());
+        QCOMPARE(total, 0);
+    }
+
+    // What a crash leaves (a part file whose writer is gone, a file renamed
+    // into media/ whose row never committed) is removed at the next open;
+    // check() names it until then.
+    void leftoversOfACrashGoAtTheNextOpen()
+    {
+        const qint64 id = create(u"A"_qs);
+        QVERIFY(m_store->addVideo(id, video(u"kept.mp4"_qs, "kept"), m_probe).ok());
+        QVERIFY(writeFile(folder() + u"/media/tmp/abandoned.part"_qs, "half"));
+        QVERIFY(writeFile(folder() + u"/media/"_qs + QString(64, u'a') + u".mp4"_qs, "orphan"));
+        QStringList problems;
+        QVERIFY(!m_store->check(&problems).ok());
+        QVERIFY2(problems.join(u'\n').contains(u"file without an entry"_qs), qPrintable(problems.join(u'\n')));
+
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        QVERIFY(m_store->open().ok());
+        QCOMPARE(QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files), QStringList());
+        QCOMPARE(mediaFiles().size(), 1);
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
+    void migratesACatalogFromAnOlderSchema()
+    {
+        m_store.reset();
+        {
+            // A catalog at version 0: an empty database someone made.
+            const QString path = m_dir->filePath(u"old/catalog.sqlite"_qs);
+            QDir().mkpath(QFileInfo(path).path());
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"old"_qs);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(u"CREATE TABLE unrelated (x)"_qs);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"old"_qs);
+        LocalCatalogStore old(m_dir->filePath(u"old"_qs));
+        QVERIFY(old.open().ok());
+        QVERIFY(old.createPlaylist(u"Now usable"_qs, {}).ok());
+    }
+
+    // A catalog that cannot be used is reported and left byte for byte.
+    void damagedCatalogsAreReportedAndLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a database") << QByteArray("hello, world\n") << u"not a catalog database"_qs;
+        QTest::newRow("truncated") << QByteArray() << u"malformed|not a database|disk image"_qs;
+        QTest::newRow("newer schema") << QByteArray() << u"newer version"_qs;
+        QTest::newRow("a folder in its place") << QByteArray() << u"not a regular file"_qs;
+    }
+
+    void damagedCatalogsAreReportedAndLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const qint64 id = create(u"A"_qs);
+        QVERIFY(m_store->addVideo(id, video(u"v.mp4"_qs, QByteArray(200000, 'v')), m_probe).ok());
+        m_store.reset();
+        const QString path = folder() + u"/catalog.sqlite"_qs;
+        if (tag == u"truncated") {
+            QByteArray bytes = fileBytes(path);
+            // Checkpointed by closing; keep the header and half the pages.
+            QVERIFY(bytes.size() > 4096);
+            content = bytes.left(bytes.size() / 2 + 100);
+            QVERIFY(writeFile(path, content));
+        } else if (tag == u"newer schema") {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"newer"_qs);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(u"PRAGMA user_version = %1"_qs.arg(CatalogSchema::currentVersion() + 1));
+            db.close();
+            db = {};
+            QSqlDatabase::removeDatabase(u"newer"_qs);
+            content = fileBytes(path);
+        } else if (tag == u"a folder in its place") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(writeFile(path, content));
+        }
+        QFile::remove(path + u"-wal"_qs);
+        QFile::remove(path + u"-shm"_qs);
+
+        LocalCatalogStore store(folder());
+        const LocalCatalogStore::Result opened = store.open();
+        QCOMPARE(opened.status, LocalCatalogStore::Result::Failed);
+        QVERIFY2(opened.message.contains(QDir::toNativeSeparators(path)), qPrintable(opened.message));
+        QVERIFY2(opened.message.contains(QRegularExpression(reason)), qPrintable(opened.message));
+        if (tag != u"a folder in its place")
+            QCOMPARE(fileBytes(path), content);
+        QCOMPARE(mediaFiles().size(), 1); // nothing tidied up in a catalog we cannot read
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalCatalogStore)
+#include "tst_local_catalog_store.moc"
