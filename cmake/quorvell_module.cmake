@@ -11,6 +11,11 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
+    src/platform/catalog/catalog_service.h
+    src/platform/catalog/local_catalog.cpp src/platform/catalog/local_catalog.h
+    src/platform/catalog/paged_list_model.cpp src/platform/catalog/paged_list_model.h
+    src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h
+    src/platform/catalog/upload_list_model.cpp src/platform/catalog/upload_list_model.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/video_probe.h

@@ -48,8 +48,14 @@ void PlatformServices::registerPicker(std::unique_ptr<PickerService> service)
     fill(m_picker, std::move(service));
 }
 
+void PlatformServices::registerCatalog(std::unique_ptr<CatalogService> service)
+{
+    fill(m_catalog, std::move(service));
+}
+
 void PlatformServices::clear()
 {
+    m_catalog.reset();
     m_picker.reset();
     m_systemUi.reset();
     m_signIn.reset();

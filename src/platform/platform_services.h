@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/catalog/catalog_service.h"
 #include "platform/picker_service.h"
 #include "platform/preferences_store.h"
 #include "platform/sign_in_service.h"
@@ -30,6 +31,7 @@ class PlatformServices : public QObject {
     Q_PROPERTY(SignInService *signIn READ signIn NOTIFY servicesChanged)
     Q_PROPERTY(SystemUiService *systemUi READ systemUi NOTIFY servicesChanged)
     Q_PROPERTY(PickerService *picker READ picker NOTIFY servicesChanged)
+    Q_PROPERTY(CatalogService *catalog READ catalog NOTIFY servicesChanged)
 
 public:
     static PlatformServices &instance();
@@ -40,6 +42,7 @@ public:
     SignInService *signIn() const { return m_signIn.get(); }
     SystemUiService *systemUi() const { return m_systemUi.get(); }
     PickerService *picker() const { return m_picker.get(); }
+    CatalogService *catalog() const { return m_catalog.get(); }
 
     // Takes ownership; replaces (and destroys) whatever the slot held.
     void registerPreferences(std::unique_ptr<PreferencesStore> store);
@@ -47,6 +50,7 @@ public:
     void registerSignIn(std::unique_ptr<SignInService> service);
     void registerSystemUi(std::unique_ptr<SystemUiService> service);
     void registerPicker(std::unique_ptr<PickerService> service);
+    void registerCatalog(std::unique_ptr<CatalogService> service);
 
     // Empties every slot. For tests that register their own services.
     void clear();
@@ -72,4 +76,5 @@ private:
     std::unique_ptr<SignInService> m_signIn;
     std::unique_ptr<SystemUiService> m_systemUi;
     std::unique_ptr<PickerService> m_picker;
+    std::unique_ptr<CatalogService> m_catalog;
 };

@@ -74,10 +74,7 @@ private slots:
         QVERIFY2(opened.ok(), qPrintable(opened.message));
     }
 
-    void cleanup()
-    {
-        m_store.reset();
-    }
+    void cleanup() { m_store.reset(); }
 
     void playlistsComeNewestChangeFirstAndPageThrough()
     {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/catalog/catalog_reply.h"
+#include "platform/catalog/upload_job.h"
+
+#include <QAbstractItemModel>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// Everything the screens show or change about content: the playlists, one
+// playlist's videos, the latest videos, and the uploads under way. Models
+// are paged (canFetchMore/fetchMore) and update themselves after every
+// change, whoever made it; changes answer through a CatalogReply.
+class CatalogService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The catalog service is registered with PlatformServices.")
+
+    Q_PROPERTY(QAbstractItemModel *playlists READ playlists CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *latestVideos READ latestVideos CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *uploads READ uploads CONSTANT)
+    // Why the catalog cannot be used (naming its file), or empty.
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+
+public:
+    using QObject::QObject;
+
+    // Roles of playlists(): id, title, thumbnail (an address an Image shows,
+    // or empty), videoCount, changed, subtitle.
+    virtual QAbstractItemModel *playlists() = 0;
+    // Roles: id (the entry's), playlistId, title, thumbnail, durationMs,
+    // file (a local address where the backend has one), added.
+    Q_INVOKABLE virtual QAbstractItemModel *videos(qint64 playlistId) = 0;
+    // The five videos added last, across playlists; the roles of videos().
+    virtual QAbstractItemModel *latestVideos() = 0;
+    // Role job: the UploadJob.
+    virtual QAbstractItemModel *uploads() = 0;
+    virtual QString problem() const = 0;
+
+    Q_INVOKABLE virtual CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) = 0;
+    Q_INVOKABLE virtual CatalogReply *removePlaylist(qint64 id) = 0;
+    Q_INVOKABLE virtual CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) = 0;
+    Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
+    // Tries again to open a catalog that had a problem.
+    Q_INVOKABLE virtual void retry() = 0;
+
+signals:
+    void problemChanged();
+};

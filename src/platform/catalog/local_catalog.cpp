@@ -1,0 +1,318 @@
+#include "platform/catalog/local_catalog.h"
+
+#include "platform/logging.h"
+
+#include <QJSEngine>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
+const QList<QByteArray> videoRoles {"id", "playlistId", "title", "thumbnail", "durationMs", "file", "added"};
+
+QString addressOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
+
+PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
+{
+    return {p.id, p.title, addressOf(p.thumbnail), p.videoCount, p.changed, p.subtitle};
+}
+
+PagedListModel::Row rowOf(const LocalCatalogStore::Entry &e)
+{
+    return {e.id, e.playlistId, e.title, addressOf(e.thumbnail), e.durationMs, addressOf(e.file), e.added};
+}
+
+struct Page {
+    QList<PagedListModel::Row> rows;
+    qint64 total = 0;
+    bool ok = false;
+};
+
+template<typename Item> Page pageOf(const LocalCatalogStore::Result &result, const QList<Item> &items, qint64 total)
+{
+    Page page {{}, total, result.ok()};
+    for (const Item &item : items)
+        page.rows.append(rowOf(item));
+    return page;
+}
+
+} // namespace
+
+LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QObject *parent)
+    : CatalogService(parent), m_folder(folder), m_probeFactory(std::move(probeFactory))
+{
+    // One thread each that never expires: a connection belongs to the
+    // thread that opened it.
+    for (QThreadPool *pool : {&m_reader, &m_uploader}) {
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+    m_playlists = new PagedListModel(
+            playlistRoles,
+            [this](qint64 offset, int count, PagedListModel::Deliver deliver) {
+                onReader<Page>(
+                        [offset, count](LocalCatalogStore &store) {
+                            QList<LocalCatalogStore::Playlist> items;
+                            qint64 total = 0;
+                            const Result result = store.playlists(offset, count, &items, &total);
+                            return pageOf(result, items, total);
+                        },
+                        [deliver](const Page &page) {
+                            if (page.ok)
+                                deliver(page.rows, page.total);
+                        });
+            },
+            pageSize, this);
+    m_latest = new PagedListModel(
+            videoRoles,
+            [this](qint64, int, PagedListModel::Deliver deliver) {
+                onReader<Page>(
+                        [](LocalCatalogStore &store) {
+                            QList<LocalCatalogStore::Entry> items;
+                            const Result result = store.latestVideos(latestCount, &items);
+                            return pageOf(result, items, items.size());
+                        },
+                        [deliver](const Page &page) {
+                            if (page.ok)
+                                deliver(page.rows, page.total);
+                        });
+            },
+            latestCount, this);
+    m_uploads = new UploadListModel(this);
+    open();
+
+    // Another process's commits show in SQLite's data version; a file
+    // watcher would miss writes that only touch the write-ahead log.
+    m_watch.setInterval(1000);
+    connect(&m_watch, &QTimer::timeout, this, &LocalCatalog::checkForOutsideChanges);
+    m_watch.start();
+}
+
+LocalCatalog::~LocalCatalog()
+{
+    m_watch.stop();
+    for (const QPointer<UploadJob> &job : std::as_const(m_queue)) {
+        if (job)
+            job->cancel();
+    }
+    if (m_running)
+        m_running->cancel();
+    // The stores go on the threads that made their connections.
+    QtConcurrent::run(&m_reader, [this] { m_readerStore.reset(); }).waitForFinished();
+    QtConcurrent::run(&m_uploader, [this] {
+        m_uploadStore.reset();
+        m_probe.reset();
+    }).waitForFinished();
+    m_reader.waitForDone();
+    m_uploader.waitForDone();
+}
+
+template<typename Value>
+void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work, std::function<void(const Value &)> done)
+{
+    m_reader.start([this, work = std::move(work), done = std::move(done)] {
+        Value value {};
+        if (m_readerStore)
+            value = work(*m_readerStore);
+        // The destructor waits for this thread, so this object still exists.
+        QMetaObject::invokeMethod(this, [done, value] { done(value); }, Qt::QueuedConnection);
+    });
+}
+
+void LocalCatalog::open()
+{
+    m_reader.start([this] {
+        m_readerStore = std::make_unique<LocalCatalogStore>(m_folder);
+        const Result opened = m_readerStore->open();
+        if (!opened.ok())
+            m_readerStore.reset();
+        const qint64 version = m_readerStore ? m_readerStore->dataVersion() : -1;
+        QMetaObject::invokeMethod(
+                this,
+                [this, opened, version] {
+                    m_dataVersion = version;
+                    if (m_problem != opened.message) {
+                        m_problem = opened.message;
+                        emit problemChanged();
+                    }
+                    if (!opened.ok())
+                        qCWarning(lcServices, "%s", qUtf8Printable(opened.message));
+                    refreshAll();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void LocalCatalog::retry()
+{
+    if (!m_problem.isEmpty())
+        open();
+}
+
+QAbstractItemModel *LocalCatalog::videos(qint64 playlistId)
+{
+    if (PagedListModel *model = m_videos.value(playlistId))
+        return model;
+    auto *model = new PagedListModel(
+            videoRoles,
+            [this, playlistId](qint64 offset, int count, PagedListModel::Deliver deliver) {
+                onReader<Page>(
+                        [playlistId, offset, count](LocalCatalogStore &store) {
+                            QList<LocalCatalogStore::Entry> items;
+                            qint64 total = 0;
+                            const Result result = store.videos(playlistId, offset, count, &items, &total);
+                            return pageOf(result, items, total);
+                        },
+                        [deliver](const Page &page) {
+                            if (page.ok)
+                                deliver(page.rows, page.total);
+                        });
+            },
+            pageSize, this);
+    m_videos.insert(playlistId, model);
+    return model;
+}
+
+void LocalCatalog::refreshAll()
+{
+    m_playlists->reload();
+    m_latest->reload();
+    for (PagedListModel *model : std::as_const(m_videos))
+        model->reload();
+}
+
+void LocalCatalog::checkForOutsideChanges()
+{
+    onReader<qint64>([](LocalCatalogStore &store) { return store.dataVersion(); },
+                     [this](const qint64 &version) {
+                         if (version < 0 || version == m_dataVersion)
+                             return;
+                         m_dataVersion = version;
+                         refreshAll();
+                     });
+}
+
+CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> work)
+{
+    auto *reply = new CatalogReply(this);
+    QPointer<CatalogReply> target(reply);
+    onReader<Result>(
+            [work = std::move(work)](LocalCatalogStore &store) { return work(store); },
+            [this, target](const Result &result) {
+                if (!target)
+                    return;
+                if (!result.ok() && result.message.isEmpty()) {
+                    target->finish(CatalogReply::Failed, m_problem);
+                    return;
+                }
+                switch (result.status) {
+                case Result::Ok:
+                    target->finish(CatalogReply::Done, {}, result.id);
+                    refreshAll();
+                    return;
+                case Result::Refused:
+                case Result::Cancelled:
+                    target->finish(CatalogReply::Refused, result.message);
+                    return;
+                case Result::Failed:
+                    qCWarning(lcServices, "%s", qUtf8Printable(result.message));
+                    target->finish(CatalogReply::Failed, result.message);
+                    return;
+                }
+            });
+    return reply;
+}
+
+CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
+{
+    return change([title, thumbnailFile](LocalCatalogStore &store) {
+        return store.createPlaylist(title, thumbnailFile);
+    });
+}
+
+CatalogReply *LocalCatalog::removePlaylist(qint64 id)
+{
+    return change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
+}
+
+CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
+{
+    return change([playlistId, entryId](LocalCatalogStore &store) { return store.removeVideo(playlistId, entryId); });
+}
+
+UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
+{
+    auto *job = new UploadJob(playlistId, file, this);
+    QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+    m_uploads->append(job);
+    m_queue.append(job);
+    startNextUpload();
+    return job;
+}
+
+void LocalCatalog::startNextUpload()
+{
+    if (m_running)
+        return;
+    while (!m_queue.isEmpty() && (!m_queue.first() || m_queue.first()->isOver()))
+        m_queue.removeFirst();
+    if (m_queue.isEmpty())
+        return;
+    UploadJob *job = m_queue.takeFirst();
+    m_running = job;
+    job->setRunning();
+    QPointer<UploadJob> target(job);
+    const auto cancel = job->cancelFlag();
+    m_uploader.start([this, target, cancel, playlistId = job->playlistId(), file = job->file()] {
+        Result result {Result::Failed, QStringLiteral("The catalog cannot be used.")};
+        if (!m_uploadStore) {
+            auto store = std::make_unique<LocalCatalogStore>(m_folder);
+            const Result opened = store->open();
+            if (opened.ok())
+                m_uploadStore = std::move(store);
+            else
+                result = opened;
+        }
+        if (!m_probe)
+            m_probe = m_probeFactory();
+        if (m_uploadStore && m_probe) {
+            result = m_uploadStore->addVideo(playlistId, file, *m_probe, [this, target, cancel](qint64 done, qint64 total) {
+                QMetaObject::invokeMethod(
+                        this,
+                        [target, done, total] {
+                            if (target)
+                                target->setProgress(done, total);
+                        },
+                        Qt::QueuedConnection);
+                return !*cancel;
+            });
+        }
+        QMetaObject::invokeMethod(
+                this,
+                [this, target, result] {
+                    m_running = nullptr;
+                    if (target) {
+                        switch (result.status) {
+                        case Result::Ok:
+                            target->finish(UploadJob::Done);
+                            break;
+                        case Result::Cancelled:
+                            target->finish(UploadJob::Cancelled, result.message);
+                            break;
+                        default:
+                            qCWarning(lcServices, "Sending %s failed: %s", qUtf8Printable(target->file()),
+                                      qUtf8Printable(result.message));
+                            target->finish(UploadJob::Failed, result.message);
+                        }
+                    }
+                    if (result.ok())
+                        refreshAll();
+                    startNextUpload();
+                },
+                Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/catalog/catalog_service.h"
+#include "platform/catalog/local_catalog_store.h"
+#include "platform/catalog/paged_list_model.h"
+#include "platform/catalog/upload_list_model.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// The catalog on this machine (see LocalCatalogStore), as a service for the
+// screens. Reads and changes run on one worker thread, which owns its
+// database connection; uploads run one at a time on a second one with a
+// connection of their own, so a long copy holds up no screen. Changes that
+// another process (the command-line tool) commits are noticed within about
+// a second, and every model then loads its rows again.
+class LocalCatalog : public CatalogService {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    using ProbeFactory = std::function<std::unique_ptr<VideoProbe>()>;
+
+    static constexpr int pageSize = 50;
+    static constexpr int latestCount = 5;
+
+    LocalCatalog(const QString &folder, ProbeFactory probeFactory, QObject *parent = nullptr);
+    ~LocalCatalog() override;
+
+    QAbstractItemModel *playlists() override { return m_playlists; }
+    QAbstractItemModel *videos(qint64 playlistId) override;
+    QAbstractItemModel *latestVideos() override { return m_latest; }
+    QAbstractItemModel *uploads() override { return m_uploads; }
+    QString problem() const override { return m_problem; }
+
+    CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
+    CatalogReply *removePlaylist(qint64 id) override;
+    CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
+    void retry() override;
+
+private:
+    using Result = LocalCatalogStore::Result;
+
+    // Runs work with the reader's store on its thread, then done here.
+    template<typename Value>
+    void onReader(std::function<Value(LocalCatalogStore &)> work, std::function<void(const Value &)> done);
+    CatalogReply *change(std::function<Result(LocalCatalogStore &)> work);
+    void open();
+    void refreshAll();
+    void startNextUpload();
+    void checkForOutsideChanges();
+
+    QString m_folder;
+    ProbeFactory m_probeFactory;
+    QThreadPool m_reader;
+    QThreadPool m_uploader;
+    // Made, used and destroyed on their worker threads only.
+    std::unique_ptr<LocalCatalogStore> m_readerStore;
+    std::unique_ptr<LocalCatalogStore> m_uploadStore;
+    std::unique_ptr<VideoProbe> m_probe;
+
+    PagedListModel *m_playlists;
+    PagedListModel *m_latest;
+    QHash<qint64, PagedListModel *> m_videos;
+    UploadListModel *m_uploads;
+    QList<QPointer<UploadJob>> m_queue;
+    QPointer<UploadJob> m_running;
+    QString m_problem;
+    QTimer m_watch;
+    qint64 m_dataVersion = -1;
+};

@@ -1,0 +1,88 @@
+#include "platform/catalog/paged_list_model.h"
+
+#include <QPointer>
+
+PagedListModel::PagedListModel(const QList<QByteArray> &roleNames, Source source, int pageSize, QObject *parent)
+    : QAbstractListModel(parent), m_roleNames(roleNames), m_source(std::move(source)), m_pageSize(pageSize)
+{
+}
+
+int PagedListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant PagedListModel::data(const QModelIndex &index, int role) const
+{
+    const int column = role - Qt::UserRole;
+    if (!index.isValid() || index.row() >= m_rows.size() || column < 0 || column >= m_roleNames.size())
+        return {};
+    return m_rows.at(index.row()).value(column);
+}
+
+QHash<int, QByteArray> PagedListModel::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < m_roleNames.size(); ++i)
+        names.insert(Qt::UserRole + i, m_roleNames.at(i));
+    return names;
+}
+
+QVariantMap PagedListModel::get(int row) const
+{
+    QVariantMap values;
+    if (row < 0 || row >= m_rows.size())
+        return values;
+    for (int i = 0; i < m_roleNames.size(); ++i)
+        values.insert(QString::fromLatin1(m_roleNames.at(i)), m_rows.at(row).value(i));
+    return values;
+}
+
+bool PagedListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_fetching && (m_total < 0 || m_rows.size() < m_total);
+}
+
+void PagedListModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        request(m_rows.size(), m_pageSize, false);
+}
+
+void PagedListModel::reload()
+{
+    request(0, int(std::max<qsizetype>(m_rows.size(), m_pageSize)), true);
+}
+
+void PagedListModel::request(qint64 offset, int count, bool replace)
+{
+    m_fetching = true;
+    const quint64 generation = ++m_generation;
+    QPointer<PagedListModel> self(this);
+    m_source(offset, count, [self, generation, replace](const QList<Row> &rows, qint64 total) {
+        if (!self || generation != self->m_generation)
+            return;
+        self->m_fetching = false;
+        self->m_total = total;
+        const bool firstPage = !self->m_loaded;
+        self->m_loaded = true;
+        if (replace) {
+            if (rows.size() == self->m_rows.size()) {
+                self->m_rows = rows;
+                if (!rows.isEmpty())
+                    emit self->dataChanged(self->index(0), self->index(int(rows.size()) - 1));
+            } else {
+                self->beginResetModel();
+                self->m_rows = rows;
+                self->endResetModel();
+            }
+        } else if (!rows.isEmpty()) {
+            const int first = int(self->m_rows.size());
+            self->beginInsertRows({}, first, first + int(rows.size()) - 1);
+            self->m_rows += rows;
+            self->endInsertRows();
+        }
+        if (replace || firstPage || !rows.isEmpty())
+            emit self->countChanged();
+    });
+}

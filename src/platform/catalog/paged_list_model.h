@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariant>
+
+#include <functional>
+
+// A list model that loads its rows a page at a time from an asynchronous
+// source, as a view scrolls (canFetchMore/fetchMore), and loads them all
+// again on reload() after a change. Each row is one value per role, in the
+// order of the role names given.
+class PagedListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY countChanged)
+
+public:
+    using Row = QVariantList;
+    using Deliver = std::function<void(const QList<Row> &rows, qint64 total)>;
+    // Asks for count rows from offset; deliver is called later on this
+    // object's thread (or never, when the source failed).
+    using Source = std::function<void(qint64 offset, int count, Deliver deliver)>;
+
+    PagedListModel(const QList<QByteArray> &roleNames, Source source, int pageSize, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    int count() const { return int(m_rows.size()); }
+    // True once the first page has arrived.
+    bool loaded() const { return m_loaded; }
+    // A row's values by role name, for QML.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    // Loads the rows shown so far (at least a page) again.
+    void reload();
+
+signals:
+    void countChanged();
+
+private:
+    void request(qint64 offset, int count, bool replace);
+
+    QList<QByteArray> m_roleNames;
+    Source m_source;
+    int m_pageSize;
+    QList<Row> m_rows;
+    qint64 m_total = -1;
+    bool m_loaded = false;
+    bool m_fetching = false;
+    quint64 m_generation = 0; // answers to older requests are dropped
+};

@@ -1,0 +1,46 @@
+#include "platform/catalog/upload_job.h"
+
+#include <QFileInfo>
+
+UploadJob::UploadJob(qint64 playlistId, const QString &file, QObject *parent)
+    : QObject(parent), m_playlistId(playlistId), m_file(file), m_title(QFileInfo(file).completeBaseName())
+{
+}
+
+void UploadJob::cancel()
+{
+    if (isOver())
+        return;
+    *m_cancel = true;
+    // A job that has not started yet ends here; a running one when its
+    // worker sees the flag.
+    if (m_state == Queued)
+        finish(Cancelled, QStringLiteral("Cancelled."));
+}
+
+void UploadJob::setRunning()
+{
+    m_state = Running;
+    emit changed();
+}
+
+void UploadJob::setProgress(qint64 done, qint64 total)
+{
+    if (isOver())
+        return;
+    m_done = done;
+    m_total = total;
+    emit changed();
+}
+
+void UploadJob::finish(State state, const QString &reason)
+{
+    if (isOver())
+        return;
+    m_state = state;
+    m_reason = reason;
+    if (state == Done)
+        m_done = m_total;
+    emit changed();
+    emit finished();
+}
