@@ -34,6 +34,7 @@ target_sources(quorvell PRIVATE
     src/platform/system_ui_service.cpp src/platform/system_ui_service.h
     src/platform/host_services.cpp src/platform/host_services.h
     src/platform/logging.cpp src/platform/logging.h
+    src/platform/owned_continuation.h
     src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
     src/platform/platform_services.cpp src/platform/platform_services.h
     src/platform/preferences_store.cpp src/platform/preferences_store.h

@@ -1,6 +1,7 @@
 #include "platform/json_file_preferences_store.h"
 
 #include "platform/logging.h"
+#include "platform/owned_continuation.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +29,14 @@ QJsonObject JsonFilePreferencesStore::readValues(const QString &filePath)
     const QString shownPath = QDir::toNativeSeparators(filePath);
     const QFileInfo info(filePath);
     if (!info.exists()) {
-        qCInfo(lcPreferences, "No preferences file at %s; starting with no stored values.", qUtf8Printable(shownPath));
-        return {};
-    }
-    if (!info.isFile()) {
+        // A file where its folder should be is a fault worth a warning, which
+        // open() below gives with the reason; any other absence is a first run.
+        if (!QFileInfo(info.absolutePath()).isFile()) {
+            qCInfo(lcPreferences, "No preferences file at %s; starting with no stored values.",
+                   qUtf8Printable(shownPath));
+            return {};
+        }
+    } else if (!info.isFile()) {
         qCWarning(lcPreferences, "%s is not a regular file; starting with no stored values.",
                   qUtf8Printable(shownPath));
         return {};
@@ -93,15 +98,11 @@ void JsonFilePreferencesStore::open()
     if (m_opening || isLoaded())
         return;
     m_opening = true;
-    QtConcurrent::run(&JsonFilePreferencesStore::readValues, m_filePath).then(this, [this](const QJsonObject &values) {
-        // Queued even when the read finished at once, so that the
-        // signal never arrives from inside open().
-        QMetaObject::invokeMethod(
-                this,
-                [this, values] {
-                    m_opening = false;
-                    setLoadedValues(values);
-                },
-                Qt::QueuedConnection);
-    });
+    // Delivered through the event loop even when the read finished at once,
+    // so loadedChanged() never arrives from inside open().
+    thenWhileAlive(this, QtConcurrent::run(&JsonFilePreferencesStore::readValues, m_filePath),
+                   [this](const QJsonObject &values) {
+                       m_opening = false;
+                       setLoadedValues(values);
+                   });
 }

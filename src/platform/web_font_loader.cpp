@@ -1,6 +1,7 @@
 #include "platform/web_font_loader.h"
 
 #include "platform/logging.h"
+#include "platform/owned_continuation.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ void WebFontLoader::load(const FontFile &file)
     if (state == State::Loading || state == State::Loaded)
         return;
     state = State::Loading;
-    QtConcurrent::run(&readLocalCopy, m_sources, file).then(this, [this, file](const FileBytes &local) {
+    thenWhileAlive(this, QtConcurrent::run(&readLocalCopy, m_sources, file), [this, file](const FileBytes &local) {
         if (!local.problem.isEmpty())
             qCWarning(lcFonts, "%s: %s", qUtf8Printable(describe(file)), qUtf8Printable(local.problem));
         if (local.bytes.isEmpty())
@@ -159,16 +160,17 @@ void WebFontLoader::download(const FontFile &file)
             fail(file, QStringLiteral("download failed: %1").arg(reply->errorString()));
             return;
         }
-        QtConcurrent::run(&checkAndCache, reply->readAll(), m_sources.cacheFolder, file)
-                .then(this, [this, file](const FileBytes &checked) {
-                    if (checked.bytes.isEmpty()) {
-                        fail(file, checked.problem);
-                        return;
-                    }
-                    if (!checked.problem.isEmpty())
-                        qCWarning(lcFonts, "%s: %s", qUtf8Printable(describe(file)), qUtf8Printable(checked.problem));
-                    install(file, checked.bytes, checked.origin);
-                });
+        thenWhileAlive(this, QtConcurrent::run(&checkAndCache, reply->readAll(), m_sources.cacheFolder, file),
+                       [this, file](const FileBytes &checked) {
+                           if (checked.bytes.isEmpty()) {
+                               fail(file, checked.problem);
+                               return;
+                           }
+                           if (!checked.problem.isEmpty())
+                               qCWarning(lcFonts, "%s: %s", qUtf8Printable(describe(file)),
+                                         qUtf8Printable(checked.problem));
+                           install(file, checked.bytes, checked.origin);
+                       });
     });
 }
 

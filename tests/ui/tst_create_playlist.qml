@@ -90,6 +90,7 @@ TestCase {
         const create = openCreate().currentItem;
         ignoreWarning(/The picked thumbnail cannot be shown/);
         const file = TestServices.hostileFile(data.kind, "picture.png");
+        verify(String(file) !== "");
         pick(create, file);
         const thumbnail = findChild(create, "thumbnail");
         tryCompare(thumbnail, "status", Image.Error);

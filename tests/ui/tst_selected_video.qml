@@ -95,7 +95,9 @@ TestCase {
     function test_unusablePicksKeepTheSpinnerAndBackWorks(data) {
         ignoreWarning(/The video player cannot open .*video\.mp4/);
         const navigator = createTemporaryObject(navigatorComponent, testCase);
-        navigator.pushPage(Pages.selectedVideo, { file: TestServices.hostileFile(data.kind, "video.mp4") });
+        const file = TestServices.hostileFile(data.kind, "video.mp4");
+        verify(String(file) !== "");
+        navigator.pushPage(Pages.selectedVideo, { file: file });
         tryCompare(navigator, "busy", false);
         const preview = navigator.currentItem;
         wait(1000);

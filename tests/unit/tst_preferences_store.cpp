@@ -1,23 +1,24 @@
 #include "platform/json_file_preferences_store.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
 namespace {
 
+// Hostile files can be large: their digest is kept, not their bytes.
 QByteArray digestOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -51,12 +52,12 @@ private slots:
         QTest::newRow("empty file") << std::optional<QByteArray>("") << QString();
         QTest::newRow("JSON array") << std::optional<QByteArray>(R"(["qvadmin.token"])") << QString();
         QTest::newRow("JSON text") << std::optional<QByteArray>(R"("qvadmin.token")") << QString();
-        QTest::newRow("prefixed token") << std::optional<QByteArray>(R"({"qvadmin.token":"abc"})") << u"abc"_qs;
-        QTest::newRow("empty token") << std::optional<QByteArray>(R"({"qvadmin.token":""})") << QString();
+        QTest::newRow("prefixed token") << std::optional<QByteArray>("{\"qvadmin.token\": \"abc\"}\n") << u"abc"_qs;
+        QTest::newRow("empty token") << std::optional<QByteArray>(R"({ "qvadmin.token": "" })") << QString();
         QTest::newRow("token without prefix is ignored")
                 << std::optional<QByteArray>(R"({"token":"abc","other.token":"def"})") << QString();
         QTest::newRow("other prefixed keys beside it")
-                << std::optional<QByteArray>(R"({"qvadmin.theme":"x","qvadmin.token":" t "})") << u" t "_qs;
+                << std::optional<QByteArray>(R"({"qvadmin.theme": "x", "qvadmin.token": " t "})") << u" t "_qs;
         QTest::newRow("unicode token") << std::optional<QByteArray>(R"({"qvadmin.token":"\u00e9t\u00e9"})")
                                        << u"été"_qs;
     }
@@ -67,15 +68,17 @@ private slots:
         QFETCH(QString, token);
 
         const QString path = pathFor(QTest::currentDataTag());
-        if (content) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(*content);
-        }
+        if (content)
+            QVERIFY(writeFile(path, *content));
         const auto store = openStore(path);
         QVERIFY(store);
         QVERIFY(store->isLoaded());
         QCOMPARE(store->text(u"token"_qs, QString()), token);
+
+        // The store only reads: the file is as it was, or still absent.
+        QCOMPARE(QFileInfo::exists(path), content.has_value());
+        if (content)
+            QCOMPARE(fileBytes(path), *content);
     }
 
     void invalidJsonGivesAnEmptyStoreAndKeepsTheFile()
@@ -136,24 +139,54 @@ private slots:
         QCOMPARE(digestOf(path), before);
     }
 
-    void anUnreadableFileGivesAnEmptyStore()
+    // A file no one can open, root included: its folder is a file.
+    void aFileThatCannotBeOpenedGivesAnEmptyStore()
     {
-        const QString path = pathFor("locked.json");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(R"({"qvadmin.token": "abc"})");
-        }
-        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const auto restore =
-                qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
-        if (QFile file(path); file.open(QIODevice::ReadOnly))
-            QSKIP("This user reads files whatever their permissions (root); nothing to show here.");
+        const QString notAFolder = pathFor("not-a-folder");
+        const QByteArray content = R"({"qvadmin.token": "abc"})";
+        QVERIFY(writeFile(notAFolder, content));
+        const QString path = QDir(notAFolder).filePath(u"locked.json"_qs);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot read the preferences file .*locked\\.json"_qs));
         const auto store = openStore(path);
         QVERIFY(store);
         QCOMPARE(store->text(u"token"_qs, u"none"_qs), u"none"_qs);
+        QCOMPARE(fileBytes(notAFolder), content);
+    }
+
+    // The app quits while the file is still being read: the store goes
+    // first, and the read that ends later must not call back into it.
+    void aStoreDeletedWhileReadingIsNotCalledBack()
+    {
+        const QString path = pathFor("quit.json");
+        QVERIFY(writeFile(path, R"({"qvadmin.token": "abc"})"));
+
+        // The pool's only thread is held, so the read waits behind it.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        QSemaphore released;
+        pool->start([&] {
+            held.release();
+            released.acquire();
+        });
+        const auto restore = qScopeGuard([&] {
+            released.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+        });
+        held.acquire();
+
+        auto store = std::make_unique<JsonFilePreferencesStore>(path);
+        store->open();
+        store.reset();
+        released.release();
+
+        // A call back into the deleted store trips Qt's assertion in a
+        // debug build, and AddressSanitizer in the sanitizer build.
+        QVERIFY(pool->waitForDone(10000));
+        QCoreApplication::sendPostedEvents();
     }
 
     void aValueThatIsNotTextReadsAsTheDefault()

@@ -10,6 +10,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -195,6 +202,38 @@ private slots:
         QCOMPARE(loaded.first().at(2).toString(), u"download"_qs);
         QCOMPARE(fileBytes(cached), publishedBytes(regular()));
     }
+
+#ifdef Q_OS_UNIX
+    // The app quits while a font file is still being read: the loader goes
+    // first, and the read that ends later must not call back into it.
+    void aLoaderDeletedWhileReadingIsNotCalledBack()
+    {
+        const QString assets = freshFolder("assets");
+        QVERIFY(QDir().mkpath(assets));
+        // A FIFO holds the worker in open() until this thread opens the
+        // other end.
+        const QByteArray fifo = QFile::encodeName(QDir(assets).filePath(regular().fileName()));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+
+        auto loader = makeLoader(assets, {}, m_server.baseUrl(), {regular()});
+        loader->loadFamily();
+        loader.reset();
+
+        // Opening the writing end succeeds once the worker waits at the
+        // reading end, and lets its open() through.
+        int end = -1;
+        QTRY_VERIFY(end >= 0 || (end = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0);
+        const QByteArray bytes(4096, 'x');
+        const auto written = ::write(end, bytes.constData(), bytes.size());
+        ::close(end);
+        QCOMPARE(written, bytes.size());
+
+        // A call back into the deleted loader trips Qt's assertion in a
+        // debug build, and AddressSanitizer in the sanitizer build.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+#endif
 
     void nearestVariant_data()
     {

@@ -60,6 +60,19 @@ QUrl TestServices::hostileFile(const QString &kind, const QString &name)
 {
     const QString folder = m_dir.filePath(QStringLiteral("hostile-%1").arg(++m_files));
     QDir().mkpath(folder);
+    if (kind == u"unreadable") {
+        // Its folder is a file, so opening it fails for every user, root
+        // included (permissions would not stop root).
+        const QString notAFolder = QDir(folder).filePath(QStringLiteral("not-a-folder"));
+        QFile file(notAFolder);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, '\x5a')) != 4096)
+            return {};
+        const QString path = QDir(notAFolder).filePath(name);
+        // Only a file that really cannot be opened shows what it is for.
+        if (QFile(path).open(QIODevice::ReadOnly))
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
     const QString path = QDir(folder).filePath(name);
     if (kind != u"missing") {
         QFile file(path);
@@ -67,11 +80,6 @@ QUrl TestServices::hostileFile(const QString &kind, const QString &name)
             return {};
         if (kind == u"huge")
             file.resize(qint64(3) << 30);
-        else if (kind == u"unreadable")
-            file.write(QByteArray(4096, '\x5a'));
-        file.close();
-        if (kind == u"unreadable")
-            file.setPermissions({});
     }
     return QUrl::fromLocalFile(path);
 }

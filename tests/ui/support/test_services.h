@@ -50,7 +50,8 @@ public:
 
     // A file a user could pick that no reader can use, named name: "missing"
     // (no file), "empty" (zero bytes), "huge" (3 GiB of zeros, sparse) or
-    // "unreadable" (garbage, no read permission; root still reads it).
+    // "unreadable" (a path under a regular file, which no user can open).
+    // Gives an empty address when the file could not be made so.
     Q_INVOKABLE QUrl hostileFile(const QString &kind, const QString &name);
 
 private:
