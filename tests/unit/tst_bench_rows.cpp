@@ -34,7 +34,8 @@ private slots:
         // 46 frames in 10 s on 0.5 s of CPU: few frames, each costly.
         QList<double> costs(46, 11.0);
         costs[45] = 30.0;
-        const QList<BenchRow> rows = BenchRows::idleScreen(u"Xvfb"_qs, u"dashboard"_qs, true, idleResult(0.5, 10, costs));
+        const QList<BenchRow> rows =
+                BenchRows::idleScreen(u"Xvfb"_qs, u"dashboard"_qs, true, idleResult(0.5, 10, costs));
 
         const BenchRow *cpu = find(rows, u"idle CPU"_qs);
         QVERIFY(cpu);
@@ -57,7 +58,8 @@ private slots:
 
     void animatedScreenWithoutFramesHasNoCostPerFrame()
     {
-        const QList<BenchRow> rows = BenchRows::idleScreen(u"offscreen"_qs, u"dashboard"_qs, true, idleResult(0.01, 10, {}));
+        const QList<BenchRow> rows =
+                BenchRows::idleScreen(u"offscreen"_qs, u"dashboard"_qs, true, idleResult(0.01, 10, {}));
         const BenchRow *rate = find(rows, u"frames shown per second"_qs);
         QVERIFY(rate);
         QCOMPARE(rate->app, 0.0);
@@ -95,8 +97,11 @@ private slots:
     void memoryIsTheMedianInMegabytes()
     {
         // One outlier run does not move the median.
-        const QList<PairedRun> runs {{66 * 1024, 42 * 1024}, {67 * 1024, 43 * 1024}, {300 * 1024, 42 * 1024},
-                                     {68 * 1024, 44 * 1024}, {67 * 1024, 42 * 1024}};
+        const QList<PairedRun> runs {{66 * 1024, 42 * 1024},
+                                     {67 * 1024, 43 * 1024},
+                                     {300 * 1024, 42 * 1024},
+                                     {68 * 1024, 44 * 1024},
+                                     {67 * 1024, 42 * 1024}};
         const BenchRow row = BenchRows::pairedRatio(u"offscreen"_qs, u"memory"_qs, u"MB"_qs, runs, 1.3, 1024);
         QCOMPARE(row.app, 67.0);
         QCOMPARE(row.floor, 42.0);
