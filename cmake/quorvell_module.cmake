@@ -5,7 +5,7 @@ qt_add_library(quorvell STATIC)
 
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
-    src/app/frame_probe.cpp src/app/frame_probe.h
+    src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h

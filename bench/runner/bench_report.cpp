@@ -14,6 +14,17 @@ std::optional<double> BenchRow::ratio() const
     return app / *floor;
 }
 
+std::optional<std::pair<double, double>> BenchRow::ratioSpread() const
+{
+    const QJsonArray ratios = samples[u"ratios"_qs].toArray();
+    if (ratios.isEmpty())
+        return std::nullopt;
+    const auto [lowest, highest] =
+            std::minmax_element(ratios.begin(), ratios.end(),
+                                [](const QJsonValue &a, const QJsonValue &b) { return a.toDouble() < b.toDouble(); });
+    return std::pair {lowest->toDouble(), highest->toDouble()};
+}
+
 std::optional<double> BenchRow::shareOfGoal() const
 {
     switch (goalKind) {
@@ -72,6 +83,17 @@ QString figure(double value, const QString &unit)
     return u"%1 %2"_qs.arg(value, 0, 'f', decimals).arg(unit);
 }
 
+QString ratioText(const BenchRow &row)
+{
+    const std::optional<double> ratio = row.ratio();
+    if (!ratio)
+        return u"-"_qs;
+    QString text = QString::number(*ratio, 'f', 2);
+    if (const auto spread = row.ratioSpread())
+        text += u" (%1-%2)"_qs.arg(spread->first, 0, 'f', 2).arg(spread->second, 0, 'f', 2);
+    return text;
+}
+
 QString verdict(const BenchRow &row)
 {
     const std::optional<bool> met = row.met();
@@ -82,15 +104,13 @@ QString verdict(const BenchRow &row)
 
 QString table(const QList<BenchRow> &rows)
 {
-    const QStringList header {u"platform"_qs, u"measure"_qs, u"app"_qs,    u"floor"_qs,
-                              u"ratio"_qs,    u"goal"_qs,    u"verdict"_qs};
+    const QStringList header {u"platform"_qs,         u"measure"_qs, u"app"_qs,    u"floor"_qs,
+                              u"ratio (low-high)"_qs, u"goal"_qs,    u"verdict"_qs};
     QList<QStringList> lines {header};
-    for (const BenchRow &row : rows) {
-        const std::optional<double> ratio = row.ratio();
+    for (const BenchRow &row : rows)
         lines.append({row.platform, row.measure, figure(row.app, row.unit),
-                      row.floor ? figure(*row.floor, row.unit) : u"-"_qs,
-                      ratio ? QString::number(*ratio, 'f', 2) : u"-"_qs, row.goalText(), verdict(row)});
-    }
+                      row.floor ? figure(*row.floor, row.unit) : u"-"_qs, ratioText(row), row.goalText(),
+                      verdict(row)});
     QList<qsizetype> widths(header.size(), 0);
     for (const QStringList &line : lines)
         for (qsizetype i = 0; i < line.size(); ++i)
@@ -114,6 +134,10 @@ QJsonObject json(const QList<BenchRow> &rows)
             object.insert(u"floor"_qs, *row.floor);
         if (const std::optional<double> ratio = row.ratio())
             object.insert(u"ratio"_qs, *ratio);
+        if (const auto spread = row.ratioSpread()) {
+            object.insert(u"ratioLowest"_qs, spread->first);
+            object.insert(u"ratioHighest"_qs, spread->second);
+        }
         if (const std::optional<bool> met = row.met())
             object.insert(u"met"_qs, *met);
         array.append(object);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // One measured figure, with what it is held against and whether it met it.
 struct BenchRow {
@@ -25,6 +26,9 @@ struct BenchRow {
     QJsonObject samples; // the raw figures behind the row
 
     std::optional<double> ratio() const;
+    // The lowest and highest ratio of single runs taken in pairs (samples'
+    // "ratios"), the run-to-run noise around the ratio of the medians.
+    std::optional<std::pair<double, double>> ratioSpread() const;
     // How much of its goal the row uses: below 1 meets it.
     std::optional<double> shareOfGoal() const;
     std::optional<bool> met() const;

@@ -184,106 +184,131 @@ std::optional<QJsonObject> BenchRunner::runIdleTour(const QString &screen) const
 
 QList<BenchRow> BenchRunner::startUp()
 {
-    QList<double> floorSplash, appSplash, appLogin;
+    QList<PairedRun> splash;
+    QList<double> appLogin;
     for (int i = 0; i < m_options.startRuns; ++i) {
         // In turn, so that whatever else the machine does falls on both alike.
         QTemporaryDir floorHome;
-        if (const auto shown = run(floorPath(), {u"window"_qs}, floorHome.path()))
-            floorSplash.append(shown->at(0));
+        const auto floorShown = run(floorPath(), {u"window"_qs}, floorHome.path());
         QTemporaryDir appHome;
-        if (const auto shown = run(appPath(), {u"window"_qs, u"EmailLogin"_qs}, appHome.path())) {
-            appSplash.append(shown->at(0));
-            appLogin.append(shown->at(1) - splashMs);
-        }
+        const auto appShown = run(appPath(), {u"window"_qs, u"EmailLogin"_qs}, appHome.path());
+        if (appShown)
+            appLogin.append(appShown->at(1) - splashMs);
+        if (floorShown && appShown)
+            splash.append({appShown->at(0), floorShown->at(0)});
     }
-    if (floorSplash.isEmpty() || appSplash.isEmpty())
+    if (splash.isEmpty())
         return {};
-    const double floorMedian = BenchStats::median(floorSplash);
-    BenchRow splash {m_options.label,
-                     u"start to first frame (splash)"_qs,
-                     u"ms"_qs,
-                     BenchStats::median(appSplash),
-                     floorMedian,
-                     BenchRow::Goal::RatioToFloor,
-                     1.25,
-                     {{u"app"_qs, toJson(appSplash)}, {u"floor"_qs, toJson(floorSplash)}}};
     BenchRow login {m_options.label,
                     u"start to first login frame, less 2 s splash"_qs,
                     u"ms"_qs,
                     BenchStats::median(appLogin),
-                    floorMedian,
+                    std::nullopt,
                     BenchRow::Goal::None,
                     0,
                     {{u"app"_qs, toJson(appLogin)}}};
-    return {splash, login};
+    return {BenchRows::pairedRatio(m_options.label, u"start to first frame (splash)"_qs, u"ms"_qs, splash, 1.25),
+            login};
 }
 
 QList<BenchRow> BenchRunner::memory()
 {
     constexpr int holdMs = 5000;
-    QList<double> floorKb, appKb;
+    QList<PairedRun> runs;
     for (int i = 0; i < m_options.memoryRuns; ++i) {
         QTemporaryDir floorHome;
-        double kb = 0;
-        if (run(floorPath(), {u"window"_qs}, floorHome.path(), holdMs, &kb))
-            floorKb.append(kb);
+        double floorKb = 0;
+        const bool floorRead = run(floorPath(), {u"window"_qs}, floorHome.path(), holdMs, &floorKb).has_value();
         QTemporaryDir appHome;
-        if (provisionSession(appHome.path())
-            && run(appPath(), {u"window"_qs, u"BottomBarTab"_qs}, appHome.path(), holdMs, &kb))
-            appKb.append(kb);
+        double appKb = 0;
+        const bool appRead = provisionSession(appHome.path())
+                && run(appPath(), {u"window"_qs, u"BottomBarTab"_qs}, appHome.path(), holdMs, &appKb);
+        if (floorRead && appRead)
+            runs.append({appKb, floorKb});
     }
-    if (floorKb.isEmpty() || appKb.isEmpty())
+    if (runs.isEmpty())
         return {};
-    return {{m_options.label,
-             u"resident memory, dashboard shown 5 s"_qs,
-             u"MB"_qs,
-             BenchStats::median(appKb) / 1024,
-             BenchStats::median(floorKb) / 1024,
-             BenchRow::Goal::RatioToFloor,
-             1.3,
-             {{u"appKb"_qs, toJson(appKb)}, {u"floorKb"_qs, toJson(floorKb)}}}};
+    return {BenchRows::pairedRatio(m_options.label, u"resident memory, dashboard shown 5 s"_qs, u"MB"_qs, runs, 1.3,
+                                   1024)};
 }
 
 QList<BenchRow> BenchRunner::idleScreens()
 {
     QList<BenchRow> rows;
     const QStringList screens {u"login"_qs, u"dashboard"_qs, u"playlists"_qs, u"details"_qs, u"create-playlist"_qs};
-    for (const QString &screen : screens) {
-        const std::optional<QJsonObject> result = runIdleTour(screen);
-        if (!result)
-            continue;
-        const double cpuPercent = 100.0 * (*result)[u"cpuSeconds"_qs].toDouble()
-                / std::max((*result)[u"wallSeconds"_qs].toDouble(), 1e-3);
-        QList<double> costs;
-        for (const QJsonValue v : (*result)[u"frameCostsMs"_qs].toArray())
-            costs.append(v.toDouble());
-        const double framesPerSecond = double(costs.size()) / std::max((*result)[u"wallSeconds"_qs].toDouble(), 1e-3);
-        const bool animated = screen == u"dashboard"_qs;
-        const QJsonObject samples {{u"frames"_qs, costs.size()},
-                                   {u"framesPerSecond"_qs, framesPerSecond},
-                                   {u"cpuSeconds"_qs, (*result)[u"cpuSeconds"_qs]},
-                                   {u"wallSeconds"_qs, (*result)[u"wallSeconds"_qs]}};
-        rows.append({m_options.label, u"idle CPU, %1 (%2 frames/s)"_qs.arg(screen).arg(framesPerSecond, 0, 'f', 1),
-                     u"% of a core"_qs, cpuPercent, std::nullopt, BenchRow::Goal::Below, animated ? 10.0 : 0.5,
-                     samples});
-        if (animated && !costs.isEmpty()) {
-            rows.append({m_options.label,
-                         u"dashboard frame time, median"_qs,
-                         u"ms"_qs,
-                         BenchStats::median(costs),
-                         std::nullopt,
-                         BenchRow::Goal::None,
-                         0,
-                         {{u"frameCostsMs"_qs, toJson(costs)}}});
-            rows.append({m_options.label,
-                         u"dashboard frame time, 95th percentile"_qs,
-                         u"ms"_qs,
-                         BenchStats::percentile(costs, 95),
-                         std::nullopt,
-                         BenchRow::Goal::Below,
-                         16.7,
-                         {}});
-        }
-    }
+    for (const QString &screen : screens)
+        if (const std::optional<QJsonObject> result = runIdleTour(screen))
+            rows += BenchRows::idleScreen(m_options.label, screen, screen == u"dashboard"_qs, *result);
     return rows;
 }
+
+namespace BenchRows {
+
+BenchRow pairedRatio(const QString &platform, const QString &measure, const QString &unit, const QList<PairedRun> &runs,
+                     double goal, double scale)
+{
+    QList<double> app, floor, ratios;
+    for (const PairedRun &run : runs) {
+        app.append(run.app);
+        floor.append(run.floor);
+        if (run.floor > 0)
+            ratios.append(run.app / run.floor);
+    }
+    return {platform,
+            measure,
+            unit,
+            BenchStats::median(app) / scale,
+            BenchStats::median(floor) / scale,
+            BenchRow::Goal::RatioToFloor,
+            goal,
+            {{u"app"_qs, toJson(app)}, {u"floor"_qs, toJson(floor)}, {u"ratios"_qs, toJson(ratios)}}};
+}
+
+QList<BenchRow> idleScreen(const QString &platform, const QString &screen, bool animated, const QJsonObject &result)
+{
+    const auto numbers = [&result](const QString &key) {
+        QList<double> values;
+        for (const QJsonValue v : result[key].toArray())
+            values.append(v.toDouble());
+        return values;
+    };
+    const double cpuSeconds = result[u"cpuSeconds"_qs].toDouble();
+    const double wallSeconds = std::max(result[u"wallSeconds"_qs].toDouble(), 1e-3);
+    const QList<double> costs = numbers(u"frameCostsMs"_qs);
+    const double framesPerSecond = double(costs.size()) / wallSeconds;
+    const QJsonObject samples {{u"frames"_qs, costs.size()},
+                               {u"cpuSeconds"_qs, cpuSeconds},
+                               {u"wallSeconds"_qs, result[u"wallSeconds"_qs]}};
+    QList<BenchRow> rows {{platform, u"idle CPU, %1 (%2 frames/s)"_qs.arg(screen).arg(framesPerSecond, 0, 'f', 1),
+                           u"% of a core"_qs, 100.0 * cpuSeconds / wallSeconds, std::nullopt, BenchRow::Goal::Below,
+                           animated ? 10.0 : 0.5, samples}};
+    if (!animated)
+        return rows;
+    // How often the decorations really move: the idle CPU figure alone
+    // cannot tell cheap frames from few frames.
+    rows.append({platform, u"%1 frames shown per second"_qs.arg(screen), u"frames/s"_qs, framesPerSecond, std::nullopt,
+                 BenchRow::Goal::None, 0, samples});
+    if (costs.isEmpty())
+        return rows;
+    rows.append({platform, u"%1 CPU time per frame (all threads)"_qs.arg(screen), u"ms"_qs,
+                 1000.0 * cpuSeconds / double(costs.size()), std::nullopt, BenchRow::Goal::None, 0, samples});
+    rows.append({platform,
+                 u"%1 frame time from tick to swap, median"_qs.arg(screen),
+                 u"ms"_qs,
+                 BenchStats::median(costs),
+                 std::nullopt,
+                 BenchRow::Goal::None,
+                 0,
+                 {{u"frameCostsMs"_qs, toJson(costs)}, {u"frameRenderMs"_qs, toJson(numbers(u"frameRenderMs"_qs))}}});
+    rows.append({platform,
+                 u"%1 frame time from tick to swap, 95th percentile"_qs.arg(screen),
+                 u"ms"_qs,
+                 BenchStats::percentile(costs, 95),
+                 std::nullopt,
+                 BenchRow::Goal::Below,
+                 16.7,
+                 {}});
+    return rows;
+}
+
+} // namespace BenchRows

@@ -19,7 +19,7 @@ public:
         QString label;      // how the platform is named in the report
         QString binaryDir;  // the build folder
         int startRuns = 10; // start-ups of each program, taken in turn
-        int memoryRuns = 1;
+        int memoryRuns = 5; // likewise, for resident memory (median taken)
         int idleSeconds = 10;
     };
 
@@ -48,7 +48,23 @@ private:
     Options m_options;
 };
 
+// One figure of the app and of the floor, taken in turn.
+struct PairedRun {
+    double app = 0;
+    double floor = 0;
+};
+
 namespace BenchStats {
 double median(QList<double> values);
 double percentile(QList<double> values, double p);
 } // namespace BenchStats
+
+namespace BenchRows {
+// The ratio of the medians against goal, with the spread of the single
+// pairs' ratios; each figure is divided by scale (a unit change).
+BenchRow pairedRatio(const QString &platform, const QString &measure, const QString &unit, const QList<PairedRun> &runs,
+                     double goal, double scale = 1);
+// The rows of one idle screen from what the idle tour reported; animated
+// screens also get their frame rate, CPU time per frame and frame times.
+QList<BenchRow> idleScreen(const QString &platform, const QString &screen, bool animated, const QJsonObject &result);
+} // namespace BenchRows

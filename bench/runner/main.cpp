@@ -1,7 +1,8 @@
 // Measures the app against its floor (a bare Qt Quick Controls window):
-// start-up, resident memory, idle CPU per screen and dashboard frame times,
-// on the offscreen platform and, when a display is set, on X11. Prints a
-// table with a verdict per goal and writes it as JSON and a PNG chart.
+// start-up, resident memory, idle CPU per screen and the dashboard's frame
+// rate, CPU time per frame and frame times, on the offscreen platform and,
+// when a display is set, on X11. Prints a table with a verdict per goal and
+// writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
@@ -29,9 +30,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(u"out"_qs, u"Folder for results.json and results.png."_qs, u"folder"_qs,
                                        u"bench-results"_qs);
     const QCommandLineOption runsOption(u"runs"_qs, u"Start-ups of each program (median taken)."_qs, u"n"_qs, u"10"_qs);
+    const QCommandLineOption memoryRunsOption(u"memory-runs"_qs, u"Memory readings of each program (median taken)."_qs,
+                                              u"n"_qs, u"5"_qs);
     const QCommandLineOption idleOption(u"idle-seconds"_qs, u"How long each screen is left alone."_qs, u"s"_qs,
                                         u"10"_qs);
-    parser.addOptions({outOption, runsOption, idleOption});
+    parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption});
     parser.process(app);
 
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
@@ -40,8 +43,8 @@ int main(int argc, char *argv[])
 
     QList<BenchRow> rows;
     for (const auto &[platform, label] : platforms) {
-        BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(), 1,
-                            parser.value(idleOption).toInt()});
+        BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
+                            parser.value(memoryRunsOption).toInt(), parser.value(idleOption).toInt()});
         std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
         rows += runner.startUp();
         std::fprintf(stderr, "%s: memory...\n", qPrintable(label));

@@ -54,6 +54,11 @@ void FrameProbe::mark(const QString &what)
     m_pendingMark = QFileInfo(what).completeBaseName();
 }
 
+void FrameProbe::workStarted()
+{
+    m_span.workStarted(nowNs());
+}
+
 void FrameProbe::startRecording()
 {
     QMutexLocker lock(&m_mutex);
@@ -70,19 +75,18 @@ QList<FrameProbe::Frame> FrameProbe::stopRecording()
 
 void FrameProbe::frameStarted()
 {
-    QMutexLocker lock(&m_mutex);
-    m_frameStartNs = nowNs();
+    m_span.syncStarted(nowNs());
 }
 
 void FrameProbe::frameShown()
 {
     const std::int64_t shownNs = nowNs();
+    const std::optional<FrameSpan::Spans> spans = m_span.swapped(shownNs);
     QString logged;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_recording && m_frameStartNs > 0)
-            m_frames.append({shownNs, shownNs - m_frameStartNs});
-        m_frameStartNs = 0;
+        if (m_recording && spans)
+            m_frames.append({shownNs, spans->totalNs, spans->renderNs});
         if (m_logging && !m_firstShown) {
             m_firstShown = true;
             logged = u"window"_qs;

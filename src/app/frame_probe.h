@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/frame_span.h"
+
 #include <QList>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -24,7 +26,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 // mark() as "first frame of WHAT at T ms", T on the monotonic clock
 // (std::chrono::steady_clock), so a benchmark in another process can time
 // the start-up. While recording, it also keeps how long each frame took to
-// make (synchronising, rendering and presenting it) and when it was shown.
+// make and when it was shown; a frame's making counts from the GUI work that
+// asked for it when workStarted() is called for that work (see FrameSpan).
 // Nothing is connected, and nothing costs, until a window is attached.
 class FrameProbe : public QObject {
     Q_OBJECT
@@ -36,7 +39,8 @@ public:
 
     struct Frame {
         std::int64_t shownAtNs = 0; // on Clock
-        std::int64_t costNs = 0;
+        std::int64_t costNs = 0;    // from the work that asked for it to the swap
+        std::int64_t renderNs = 0;  // synchronising, rendering and presenting alone
     };
 
     static FrameProbe *create(QQmlEngine *, QJSEngine *);
@@ -50,6 +54,9 @@ public:
     // The next frame shown is logged as the first frame of what; what may
     // be a page's address, of which only the file's base name is logged.
     Q_INVOKABLE void mark(const QString &what);
+
+    // GUI thread: work for the next frame begins now.
+    void workStarted();
 
     void startRecording();
     QList<Frame> stopRecording();
@@ -65,6 +72,6 @@ private:
     bool m_firstShown = false;
     QString m_pendingMark;
     bool m_recording = false;
-    std::int64_t m_frameStartNs = 0;
+    FrameSpan m_span;
     QList<Frame> m_frames;
 };

@@ -76,6 +76,7 @@ void AnimationClock::updateRunning()
 {
     if (m_subscribers.isEmpty()) {
         m_timer.stop();
+        m_frameSpan.forgetWork();
         return;
     }
     if (!m_timer.isActive()) {
@@ -91,17 +92,24 @@ void AnimationClock::watch(QQuickWindow *window)
     if (m_window)
         disconnect(m_window, nullptr, this, nullptr);
     m_window = window;
+    // Another window's frames cost what they cost: measure them afresh,
+    // from the display's rate.
+    m_averageCostNs.store(0, std::memory_order_relaxed);
+    if (m_timer.interval() != shortestInterval) {
+        m_timer.setInterval(shortestInterval);
+        emit intervalChanged();
+    }
     connect(
             window, &QQuickWindow::beforeSynchronizing, this,
-            [this] { m_frameStartNs.store(m_started.nsecsElapsed(), std::memory_order_relaxed); },
-            Qt::DirectConnection);
+            [this] { m_frameSpan.syncStarted(m_started.nsecsElapsed()); }, Qt::DirectConnection);
     connect(
             window, &QQuickWindow::frameSwapped, this,
             [this] {
-                const qint64 started = m_frameStartNs.exchange(0, std::memory_order_relaxed);
-                if (started <= 0)
+                const std::optional<FrameSpan::Spans> spans = m_frameSpan.swapped(m_started.nsecsElapsed());
+                if (!spans)
                     return;
-                const qint64 cost = m_started.nsecsElapsed() - started;
+                // The tick's own work and the frame's, not the waits between.
+                const qint64 cost = spans->workNs + spans->renderNs;
                 const qint64 average = m_averageCostNs.load(std::memory_order_relaxed);
                 // A running average, so one slow frame does not halve the rate.
                 m_averageCostNs.store(average == 0 ? cost : (average * 7 + cost) / 8, std::memory_order_relaxed);
@@ -111,6 +119,8 @@ void AnimationClock::watch(QQuickWindow *window)
 
 void AnimationClock::tick()
 {
+    m_frameSpan.workStarted(m_started.nsecsElapsed());
+    emit aboutToTick();
     const qint64 averageCostNs = m_averageCostNs.load(std::memory_order_relaxed);
     if (averageCostNs > 0) {
         const int wanted = intervalFor(double(averageCostNs) / 1e6);
@@ -120,5 +130,6 @@ void AnimationClock::tick()
         }
     }
     m_time = double(m_started.nsecsElapsed()) / 1e6;
-    emit ticked();
+    emit ticked(); // the subscribers' bindings and scripts run in here
+    m_frameSpan.workFinished(m_started.nsecsElapsed());
 }

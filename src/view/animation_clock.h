@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/frame_span.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +20,12 @@ class QQuickWindow;
 // animation) step on. They all move on the same tick, so the window is
 // redrawn once per tick however many of them run, and the tick rate is
 // bounded by a CPU budget: each frame's cost is measured, and the interval
-// grows until frames take at most `cpuBudget` of one core. With a GPU a
-// frame costs well under a millisecond and the clock ticks at the display's
-// rate; on a software rasteriser a full-window frame costs ~10 ms and the
+// grows until frames take at most `cpuBudget` of one core. A frame's cost
+// is the tick's work on the GUI thread (the animations' bindings and
+// scripts) plus synchronising, rendering and presenting the frame; the
+// idle wait between the two is left out. With a GPU a frame costs well
+// under a millisecond and the clock ticks at the display's rate; on a
+// software rasteriser a full-window frame costs over 10 ms and the
 // animations step a few times a second instead of taking a whole core.
 // The clock ticks only while an item subscribes.
 class AnimationClock : public QObject {
@@ -51,6 +56,8 @@ public:
     static int intervalFor(double frameCostMs);
 
 signals:
+    // Before the clock moves: the work of a tick starts here.
+    void aboutToTick();
     void ticked();
     void intervalChanged();
 
@@ -65,7 +72,7 @@ private:
     QElapsedTimer m_started; // also the time base of the frame costs
     double m_time = 0;
     QPointer<QQuickWindow> m_window;
+    FrameSpan m_frameSpan;
     // Written on the render thread, read on this one.
-    std::atomic<qint64> m_frameStartNs {0};
     std::atomic<qint64> m_averageCostNs {0};
 };

@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 class TestAnimationClock : public QObject {
     Q_OBJECT
@@ -53,21 +56,55 @@ private slots:
         QCOMPARE(ticks.count(), 0);
     }
 
-    void slowFramesSlowTheClockDown()
+    // What a frame costs the clock: the tick's work and the frame's making
+    // slow it down, an idle wait before the frame is made does not.
+    void frameCostSetsTheRate_data()
     {
+        QTest::addColumn<int>("tickWorkMs");
+        QTest::addColumn<int>("renderMs");
+        QTest::addColumn<int>("frameDelayMs");
+        QTest::addColumn<bool>("slowed");
+        QTest::newRow("cheap frame made late") << 0 << 0 << 40 << false;
+        QTest::newRow("slow render") << 0 << 20 << 0 << true;
+        QTest::newRow("slow bindings on the tick") << 20 << 0 << 0 << true;
+    }
+
+    void frameCostSetsTheRate()
+    {
+        QFETCH(int, tickWorkMs);
+        QFETCH(int, renderMs);
+        QFETCH(int, frameDelayMs);
+        QFETCH(bool, slowed);
+
         QQuickWindow window;
         window.resize(200, 100);
         QQuickItem item(window.contentItem());
-        // Every frame of this window takes at least 20 ms to make.
         connect(
-                &window, &QQuickWindow::beforeRendering, &window, [] { QThread::msleep(20); }, Qt::DirectConnection);
+                &window, &QQuickWindow::beforeRendering, &window, [renderMs] { QThread::msleep(renderMs); },
+                Qt::DirectConnection);
+        std::atomic<int> frames = 0;
+        connect(
+                &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
         AnimationClock &clock = AnimationClock::instance();
-        connect(&clock, &AnimationClock::ticked, &window, &QQuickWindow::update);
+        QObject ticking; // its connection ends with the test
+        connect(&clock, &AnimationClock::ticked, &ticking, [&] {
+            QThread::msleep(tickWorkMs);
+            if (frameDelayMs > 0)
+                QTimer::singleShot(frameDelayMs, &window, &QQuickWindow::update);
+            else
+                window.update();
+        });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         clock.subscribe(&item);
-        QTRY_COMPARE_WITH_TIMEOUT(clock.interval(), AnimationClock::longestInterval, 10000);
+        if (slowed) {
+            QTRY_COMPARE_WITH_TIMEOUT(clock.interval(), AnimationClock::longestInterval, 10000);
+        } else {
+            // Enough frames for the running average to forget earlier ones.
+            QTRY_VERIFY_WITH_TIMEOUT(frames >= 30, 20000);
+            QCOMPARE_LT(clock.interval(), AnimationClock::intervalFor(frameDelayMs) / 2);
+        }
         clock.unsubscribe(&item);
     }
 };

@@ -1,6 +1,7 @@
 #include "idle_measurement.h"
 
 #include "app/frame_probe.h"
+#include "view/animation_clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,8 @@ void IdleMeasurement::start()
 {
     FrameProbe &probe = FrameProbe::instance();
     probe.attach(m_window);
+    // A tick's bindings and scripts count in the frame it asks for.
+    connect(&AnimationClock::instance(), &AnimationClock::aboutToTick, this, [&probe] { probe.workStarted(); });
     probe.startRecording();
     m_cpuStartSeconds = processCpuSeconds();
     m_wallStartNs = FrameProbe::nowNs();
@@ -49,14 +52,16 @@ void IdleMeasurement::report()
     const double wallSeconds = double(FrameProbe::nowNs() - m_wallStartNs) / 1e9;
     const QList<FrameProbe::Frame> frames = FrameProbe::instance().stopRecording();
     QJsonArray costs;
+    QJsonArray renderSpans;
     QJsonArray shownAt;
     for (const FrameProbe::Frame &frame : frames) {
         costs.append(double(frame.costNs) / 1e6);
+        renderSpans.append(double(frame.renderNs) / 1e6);
         shownAt.append(double(frame.shownAtNs - m_wallStartNs) / 1e6);
     }
     const QJsonObject result {
-            {u"screen"_qs, m_screen},    {u"cpuSeconds"_qs, cpuSeconds},  {u"wallSeconds"_qs, wallSeconds},
-            {u"frameCostsMs"_qs, costs}, {u"frameShownAtMs"_qs, shownAt},
+            {u"screen"_qs, m_screen},    {u"cpuSeconds"_qs, cpuSeconds},     {u"wallSeconds"_qs, wallSeconds},
+            {u"frameCostsMs"_qs, costs}, {u"frameRenderMs"_qs, renderSpans}, {u"frameShownAtMs"_qs, shownAt},
     };
     std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
     std::fflush(stdout);

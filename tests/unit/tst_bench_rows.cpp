@@ -1,0 +1,112 @@
+#include "bench_report.h"
+#include "bench_runner.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+// What the idle tour reports for a screen left alone.
+QJsonObject idleResult(double cpuSeconds, double wallSeconds, const QList<double> &frameCostsMs)
+{
+    QJsonArray costs;
+    for (double cost : frameCostsMs)
+        costs.append(cost);
+    return {{u"cpuSeconds"_qs, cpuSeconds}, {u"wallSeconds"_qs, wallSeconds}, {u"frameCostsMs"_qs, costs}};
+}
+
+const BenchRow *find(const QList<BenchRow> &rows, const QString &measurePart)
+{
+    for (const BenchRow &row : rows)
+        if (row.measure.contains(measurePart))
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+class TestBenchRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void animatedScreenShowsItsFrameRateAndCostPerFrame()
+    {
+        // 46 frames in 10 s on 0.5 s of CPU: few frames, each costly.
+        QList<double> costs(46, 11.0);
+        costs[45] = 30.0;
+        const QList<BenchRow> rows =
+                BenchRows::idleScreen(u"Xvfb"_qs, u"dashboard"_qs, true, idleResult(0.5, 10, costs));
+
+        const BenchRow *cpu = find(rows, u"idle CPU"_qs);
+        QVERIFY(cpu);
+        QCOMPARE(cpu->app, 5.0);
+        QCOMPARE(cpu->met(), true); // below 10 %
+        const BenchRow *rate = find(rows, u"frames shown per second"_qs);
+        QVERIFY(rate);
+        QCOMPARE(rate->app, 4.6);
+        const BenchRow *perFrame = find(rows, u"CPU time per frame"_qs);
+        QVERIFY(perFrame);
+        QCOMPARE(perFrame->unit, u"ms"_qs);
+        QVERIFY(qFuzzyCompare(perFrame->app, 500.0 / 46));
+        const BenchRow *median = find(rows, u"median"_qs);
+        QVERIFY(median);
+        QCOMPARE(median->app, 11.0);
+        const BenchRow *p95 = find(rows, u"95th"_qs);
+        QVERIFY(p95);
+        QCOMPARE(p95->met(), true);
+    }
+
+    void animatedScreenWithoutFramesHasNoCostPerFrame()
+    {
+        const QList<BenchRow> rows =
+                BenchRows::idleScreen(u"offscreen"_qs, u"dashboard"_qs, true, idleResult(0.01, 10, {}));
+        const BenchRow *rate = find(rows, u"frames shown per second"_qs);
+        QVERIFY(rate);
+        QCOMPARE(rate->app, 0.0);
+        QVERIFY(!find(rows, u"CPU time per frame"_qs));
+        QVERIFY(!find(rows, u"frame time"_qs));
+    }
+
+    void staticScreenIsHeldToTheIdleGoal()
+    {
+        const QList<BenchRow> rows = BenchRows::idleScreen(u"Xvfb"_qs, u"login"_qs, false, idleResult(0.06, 10, {}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].app, 0.6);
+        QCOMPARE(rows[0].met(), false); // not below 0.5 %
+    }
+
+    void ratioToTheFloorShowsTheSpreadOfPairs()
+    {
+        // Medians 130 / 104 = 1.25, on the goal, while single pairs range
+        // from 1.10 to 1.40: the verdict rests on noise, and the table says so.
+        const QList<PairedRun> runs {{110, 100}, {130, 104}, {140, 100}, {126, 105}, {150, 120}};
+        const BenchRow row = BenchRows::pairedRatio(u"offscreen"_qs, u"start"_qs, u"ms"_qs, runs, 1.25);
+        QCOMPARE(row.app, 130.0);
+        QCOMPARE(row.floor, 104.0);
+        QCOMPARE(row.met(), true);
+        const auto spread = row.ratioSpread();
+        QVERIFY(spread);
+        QCOMPARE(spread->first, 1.1);
+        QCOMPARE(spread->second, 1.4);
+        QVERIFY2(BenchReport::table({row}).contains(u"1.25 (1.10-1.40)"_qs), qPrintable(BenchReport::table({row})));
+        const QJsonObject json = BenchReport::json({row})[u"rows"_qs].toArray().at(0).toObject();
+        QCOMPARE(json[u"ratioLowest"_qs].toDouble(), 1.1);
+        QCOMPARE(json[u"ratioHighest"_qs].toDouble(), 1.4);
+    }
+
+    void memoryIsTheMedianInMegabytes()
+    {
+        // One outlier run does not move the median.
+        const QList<PairedRun> runs {{66 * 1024, 42 * 1024},
+                                     {67 * 1024, 43 * 1024},
+                                     {300 * 1024, 42 * 1024},
+                                     {68 * 1024, 44 * 1024},
+                                     {67 * 1024, 42 * 1024}};
+        const BenchRow row = BenchRows::pairedRatio(u"offscreen"_qs, u"memory"_qs, u"MB"_qs, runs, 1.3, 1024);
+        QCOMPARE(row.app, 67.0);
+        QCOMPARE(row.floor, 42.0);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestBenchRows)
+#include "tst_bench_rows.moc"
