@@ -9,6 +9,7 @@ import Quorvell
 // dashboard above this screen, which keeps its texts.
 NavigationPage {
     id: login
+    objectName: "login"
 
     readonly property TextController emailController: TextController {}
     readonly property TextController passwordController: TextController {}
