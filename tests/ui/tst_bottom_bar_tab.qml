@@ -126,6 +126,16 @@ TestCase {
         compare(navigator.currentItem.exitConfirmed, false);
     }
 
+    function test_goingAwayWithTheQuestionOpenAnswersNobody() {
+        failOnWarning(/TypeError/);
+        const navigator = start();
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => exitDialogs().length === 1);
+        navigator.destroy();
+        tryVerify(() => exitDialogs().length === 0);
+        compare(exitSpy.count, 0);
+    }
+
     function test_playlistBackBackGoesHomeThenAsks() {
         const navigator = start();
         const shell = navigator.currentItem;
