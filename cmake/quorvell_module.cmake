@@ -7,6 +7,7 @@ target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
     src/app/frame_probe.cpp src/app/frame_probe.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
+    src/app/startup_report.cpp src/app/startup_report.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h
