@@ -63,6 +63,7 @@ NavigationPage {
     Component {
         id: exitQuestion
         ExitDialog {
+            objectName: "exitQuestion"
             onExitChosen: shell.exitConfirmed = true
         }
     }
