@@ -24,6 +24,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -225,7 +226,11 @@ int main(int argc, char *argv[])
                     measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
                     QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
                                      [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
-                    measurement->start();
+                    // Left alone the way a person leaves a screen: what the way
+                    // there set off (a ripple, a picture that fails to load)
+                    // ends before the measurement begins.
+                    constexpr int settleMs = 1000;
+                    QTimer::singleShot(settleMs, measurement.get(), &IdleMeasurement::start);
                 });
                 tour->start();
             },
