@@ -68,7 +68,6 @@ QList<TourStep> tourSteps()
 {
     using namespace Tour;
     const TourCondition splash = shows(u"splash"_qs);
-    const TourCondition shell = shows(u"shell"_qs);
     const auto onTab = [](int index) {
         return allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === %1"_qs.arg(index))});
     };
