@@ -7,6 +7,7 @@ target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
+    src/app/startup_report.cpp src/app/startup_report.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h

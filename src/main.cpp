@@ -1,5 +1,6 @@
 #include "app/application_settings.h"
 #include "app/frame_probe.h"
+#include "app/startup_report.h"
 #include "platform/host_services.h"
 #include "platform/platform_services.h"
 
@@ -27,7 +28,10 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(EXIT_FAILURE);
             return;
         }
-        FrameProbe::instance().attachIfLogging(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (window)
+            reportRootLook(*window);
+        FrameProbe::instance().attachIfLogging(window);
     };
 
     // Nothing is shown before the stored preferences are in memory.

@@ -44,7 +44,12 @@ NavigationPage {
             return;
         }
         const dialog = exitQuestion.createObject(shell) as ExitDialog;
-        dialog.closed.connect(() => answer(shell.exitConfirmed));
+        // When the app goes down with the question open, the dialog closes
+        // after the shell's ids are cleared: nobody waits for an answer then.
+        dialog.closed.connect(() => {
+            if (shell)
+                answer(shell.exitConfirmed);
+        });
         dialog.open();
     }
 
@@ -58,6 +63,7 @@ NavigationPage {
     Component {
         id: exitQuestion
         ExitDialog {
+            objectName: "exitQuestion"
             onExitChosen: shell.exitConfirmed = true
         }
     }

@@ -8,6 +8,7 @@ import Quorvell
 // title. "Create" does nothing yet; nothing is kept once the screen closes.
 NavigationPage {
     id: create
+    objectName: "createPlaylist"
 
     readonly property TextController titleController: TextController {}
     // The picture picked last; none until the first pick.

@@ -9,6 +9,7 @@ import Quorvell
 // its preview.
 NavigationPage {
     id: details
+    objectName: "playlistDetails"
 
     // Its one input is the page's title, shown in the app bar.
 

@@ -9,6 +9,7 @@ import Quorvell
 // placeholder content; nothing here reacts to taps.
 NavigationPage {
     id: home
+    objectName: "home"
 
     // Every fraction below is of the window's current size.
     readonly property real screenWidth: Window.width

@@ -11,6 +11,7 @@ import Quorvell
 // main shell.
 NavigationPage {
     id: playlists
+    objectName: "playlists"
 
     background: Rectangle { color: ColorConstants.white }
 

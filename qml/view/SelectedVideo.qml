@@ -10,6 +10,7 @@ import Quorvell
 // a full-screen toggle. Closing the screen releases the player.
 NavigationPage {
     id: preview
+    objectName: "preview"
 
     // The video to play, a local file.
     required property url file

@@ -8,6 +8,7 @@ import Quorvell
 // replaces the whole navigation stack.
 NavigationPage {
     id: splash
+    objectName: "splash"
 
     // How long to wait for the session check after the two seconds.
     property int sessionCheckTimeout: 10000

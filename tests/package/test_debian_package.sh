@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build, unpacks it into a throw-away root,
 # checks what it lays out, and starts the installed app offscreen until it
-# shows its first frame (the splash).
+# shows its first frame (the splash). The app is asked for a dark Material
+# theme and a German locale, and must still come up in its own look: the
+# Material style, light (its window colour), English (United States).
 set -euo pipefail
 build_dir=$1
 work=$(mktemp -d)
@@ -20,16 +22,23 @@ done
 grep -q '^Exec=quorvell-admin$' "$root/usr/share/applications/quorvell-admin.desktop"
 
 mkdir "$work/home"
-HOME=$work/home QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=quorvell.frames.debug=true \
+HOME=$work/home QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='quorvell.frames.debug=true;quorvell.startup.info=true' \
+  QT_QUICK_CONTROLS_MATERIAL_THEME=Dark LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
   "$root/usr/bin/quorvell-admin" 2>"$work/app.log" &
 app_pid=$!
 for _ in $(seq 1 300); do
-  if grep -q 'first frame of window' "$work/app.log"; then
-    echo "The installed app showed its splash."
-    exit 0
-  fi
+  grep -q 'first frame of window' "$work/app.log" && break
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
-echo "The installed app did not show its splash:"; cat "$work/app.log"
-exit 1
+if ! grep -q 'first frame of window' "$work/app.log"; then
+  echo "The installed app did not show its splash:"; cat "$work/app.log"
+  exit 1
+fi
+# #fafafa is the Material light theme's window colour.
+expected='root shown: style Material, locale en_US, window colour #fafafa'
+if ! grep -qF "$expected" "$work/app.log"; then
+  echo "The installed app did not come up as \"$expected\":"; cat "$work/app.log"
+  exit 1
+fi
+echo "The installed app showed its splash in its own look and locale."

@@ -90,8 +90,14 @@ TestCase {
         keyClick(Qt.Key_Escape);
         verify(bodyOf(shell) instanceof Home);
         compare(TabSelection.selectedTabIndex, 0);
-        wait(200);
         compare(exitDialogs().length, 0);
+        // The next back action asks: once its question is fully open, one
+        // that the first had asked late would be there too.
+        keyClick(Qt.Key_Escape);
+        const question = findChild(shell, "exitQuestion");
+        verify(question);
+        tryVerify(() => question.opened);
+        compare(exitDialogs().length, 1);
         compare(exitSpy.count, 0);
         compare(navigator.depth, 1);
     }
@@ -101,9 +107,11 @@ TestCase {
         keyClick(Qt.Key_Escape);
         tryVerify(() => exitDialogs().length === 1);
         compare(findChild(exitDialogs()[0], "exitTitle").text, "Are you sure to exit app?");
-        // A tap outside does not close it.
+        // A tap outside does not close it: a closing popup is no longer opened.
+        const question = findChild(navigator.currentItem, "exitQuestion");
+        tryVerify(() => question.opened);
         mouseClick(testCase, 5, 5);
-        wait(200);
+        verify(question.opened);
         compare(exitDialogs().length, 1);
 
         answerExit("dismissAction");
@@ -124,6 +132,16 @@ TestCase {
         tryVerify(() => exitDialogs().length === 0);
         compare(exitSpy.count, 0);
         compare(navigator.currentItem.exitConfirmed, false);
+    }
+
+    function test_goingAwayWithTheQuestionOpenAnswersNobody() {
+        failOnWarning(/TypeError/);
+        const navigator = start();
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => exitDialogs().length === 1);
+        navigator.destroy();
+        tryVerify(() => exitDialogs().length === 0);
+        compare(exitSpy.count, 0);
     }
 
     function test_playlistBackBackGoesHomeThenAsks() {

@@ -157,7 +157,7 @@ TestCase {
         const form = createForm();
         mouseClick(findChild(form.password, "visibilityToggle"));
         form.width = 200;
-        wait(50);
+        verify(waitForRendering(form), "the form is laid out and drawn again");
         compare(form.password.obscured, false);
         compare(form.password.input.echoMode, TextInput.Normal);
     }

@@ -85,14 +85,14 @@ TestCase {
         const navigator = openDetails();
         const cell = cells(navigator.currentItem)[2];
         mouseClick(cell);
-        wait(200);
         compare(navigator.depth, 1);
         compare(openAlerts().length, 0);
 
+        // The question opens while the press is held.
         mousePress(cell);
-        wait(1200);
+        tryVerify(() => openAlerts().length > 0);
         mouseRelease(cell);
-        tryVerify(() => openAlerts().length === 1);
+        compare(openAlerts().length, 1);
         const alert = openAlerts()[0];
         compare(findChild(alert, "alertMessage").text, "Are you sure you want to remove video from playlist?");
         // "Yes" does nothing yet and leaves the question open; "Cancel" closes it.
@@ -111,7 +111,7 @@ TestCase {
         mouseClick(findChild(navigator.currentItem, "addVideoButton"));
         tryCompare(picker, "calls", 1);
         compare(picker.lastKind, PickerService.Video);
-        wait(300);
+        tryCompare(picker, "answered", 1);
         compare(navigator.depth, 1);
         compare(String(navigator.currentItem.videoFile), "");
     }
@@ -121,8 +121,9 @@ TestCase {
         picker.nextError = "no gallery";
         ignoreWarning(/Picking a video failed: no gallery/);
         mouseClick(findChild(navigator.currentItem, "addVideoButton"));
-        wait(300);
+        tryCompare(picker, "answered", 1);
         compare(navigator.depth, 1);
+        compare(String(navigator.currentItem.videoFile), "");
     }
 
     function test_pickedVideoOpensItsPreviewAndBackReturnsToTheGrid() {

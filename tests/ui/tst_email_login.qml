@@ -163,15 +163,35 @@ TestCase {
         compare(findChild(field(login, "passwordField"), "visibilityIcon").name, "visibility_off");
     }
 
-    function test_linkTapsChangeNothing() {
+    SignalSpy {
+        id: linkSpy
+        signalName: "activated"
+    }
+
+    function test_linkTakesItsTapAndChangesNothing_data() {
+        return [{ tag: "terms of use", link: "termsLink" }, { tag: "privacy policy", link: "privacyLink" }];
+    }
+
+    function test_linkTakesItsTapAndChangesNothing(data) {
         const navigator = start();
         const login = navigator.currentItem;
         typeInto(login, "emailField", "admin");
-        mouseClick(findChild(login, "termsLink"));
-        mouseClick(findChild(login, "privacyLink"));
-        wait(100);
+        pressLogin(login);
+        compare(field(login, "passwordField").errorText, "Password is required");
+        typeInto(login, "passwordField", "pw");
+
+        linkSpy.clear();
+        linkSpy.target = findChild(login, data.link);
+        mouseClick(linkSpy.target);
+        // The tap reaches the link itself, not whatever lies around it...
+        compare(linkSpy.count, 1);
+        // ...and the screen stays as it was: texts, messages, focus, stack.
         compare(navigator.depth, 1);
+        verify(navigator.currentItem === login);
         compare(login.emailController.text, "admin");
+        compare(login.passwordController.text, "pw");
+        compare(field(login, "passwordField").errorText, "Password is required");
+        verify(field(login, "passwordField").input.activeFocus);
         compare(findChild(login, "signInProblem").text, "");
         compare(fake.signInCalls, 0);
     }

@@ -92,7 +92,6 @@ TestCase {
         // The page is taller than the window: it scrolls as a whole.
         verify(scroller.contentHeight > scroller.height);
         scroller.contentY = scroller.contentHeight - scroller.height;
-        wait(50);
         const pageY = scroller.contentY;
         mouseDrag(strip, strip.width - 20, 100, -300, 0);
         tryVerify(() => strip.contentX > 0);
@@ -108,7 +107,6 @@ TestCase {
         mouseClick(row);
         mouseClick(badge);
         mouseClick(strip, 50, 50);
-        wait(300);
         compare(navigator.depth, 1);
         compare(navigator.currentItem, home);
         compare(strip.contentX, 0);

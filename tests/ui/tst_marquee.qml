@@ -72,11 +72,17 @@ TestCase {
         tryVerify(() => marquee.scrollPosition < 0, 4000);
         marquee.visible = false;
         compare(marquee.scrollPosition, 0);
-        wait(2500);
+        // Hidden for longer than a pause: a marquee made now has begun to scroll.
+        const witness = createTemporaryObject(marqueeComponent, testCase);
+        tryVerify(() => witness.scrollPosition < 0, 4000);
         compare(marquee.scrollPosition, 0);
+
+        // Shown again, it waits a whole pause before it moves.
+        const shownAt = Date.now();
         marquee.visible = true;
-        wait(1500);
         compare(marquee.scrollPosition, 0);
-        tryVerify(() => marquee.scrollPosition < 0, 2000);
+        tryVerify(() => marquee.scrollPosition < 0, 4000);
+        const still = Date.now() - shownAt;
+        verify(still >= 0.95 * marquee.pauseDuration, `moved ${still} ms after being shown`);
     }
 }

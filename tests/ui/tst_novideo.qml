@@ -54,7 +54,11 @@ TestCase {
         tryCompare(noVideo.animation, "status", LottieAnimation.Ready);
         noVideo.visible = false;
         const frozen = noVideo.playhead;
-        wait(500);
+        // A visible one plays on meanwhile.
+        const witness = createTemporaryObject(noVideoComponent, testCase);
+        tryCompare(witness.animation, "status", LottieAnimation.Ready);
+        const witnessStart = witness.playhead;
+        tryVerify(() => Math.abs(witness.playhead - witnessStart) >= 5);
         compare(noVideo.playhead, frozen);
     }
 }

@@ -67,10 +67,11 @@ TestCase {
     function test_longPressAsksAndOpensNothing() {
         const navigator = start();
         const row = rows(navigator.currentItem)[1];
+        // The question opens while the press is held.
         mousePress(row);
-        wait(1200);
+        tryVerify(() => alerts().length > 0);
         mouseRelease(row);
-        tryVerify(() => alerts().length === 1);
+        compare(alerts().length, 1);
         compare(findChild(alerts()[0], "alertMessage").text, "Are you sure you want to remove playlist?");
         compare(navigator.depth, 1);
         mouseClick(findChild(alerts()[0], "confirmAction"));

@@ -12,17 +12,29 @@ TestCase {
     width: 800
     height: 600
 
+    // When the last splash was made and when its navigator first showed
+    // another page (Date.now() values; 0 for not yet).
+    property real splashMadeAt: 0
+    property real splashReplacedAt: 0
+
     Component {
         id: navigatorComponent
         Navigator {
             anchors.fill: parent
             initialItem: splashComponent
+            onCurrentItemChanged: {
+                if (testCase.splashReplacedAt === 0 && currentItem && !(currentItem instanceof SplashPage))
+                    testCase.splashReplacedAt = Date.now();
+            }
         }
     }
 
     Component {
         id: splashComponent
-        SplashPage { sessionCheckTimeout: 1000 }
+        SplashPage {
+            sessionCheckTimeout: 1000
+            Component.onCompleted: testCase.splashMadeAt = Date.now()
+        }
     }
 
     Component {
@@ -39,6 +51,8 @@ TestCase {
         verify(TestServices.usePreferencesFile(content));
         const fake = TestServices.useFakeSignIn();
         fake.sessionAnswer = sessionAnswer;
+        testCase.splashMadeAt = 0;
+        testCase.splashReplacedAt = 0;
         const navigator = createTemporaryObject(navigatorComponent, testCase);
         exitSpy.clear();
         exitSpy.target = navigator;
@@ -57,20 +71,25 @@ TestCase {
             { tag: "service unreachable", content: token, answer: SignInReply.Unreachable, shell: false, checks: 1,
               warning: /The stored session could not be checked/ },
             { tag: "no answer in time", content: token, answer: SignInReply.Pending, shell: false, checks: 1,
-              warning: /The session check did not answer within 1000 ms/ },
+              warning: /The session check did not answer within 1000 ms/, after: 1000 },
         ];
     }
 
     function test_routing(data) {
         if (data.warning)
             ignoreWarning(data.warning);
-        const started = Date.now();
         const env = start(data.content, data.answer);
         verify(env.navigator.currentItem instanceof SplashPage);
+        verify(testCase.splashMadeAt > 0);
 
-        tryVerify(() => !(env.navigator.currentItem instanceof SplashPage), 15000);
+        tryVerify(() => testCase.splashReplacedAt > 0, 15000);
+        // Still there just before two seconds; replaced soon after them (and
+        // after the session check's own time limit), with room for a slow machine.
+        const shown = testCase.splashReplacedAt - testCase.splashMadeAt;
+        verify(shown >= 1900, `the logo shows for two seconds, not ${shown} ms`);
+        const limit = 3500 + (data.after ?? 0);
+        verify(shown <= limit, `the logo is replaced within ${limit} ms, not ${shown} ms`);
         tryCompare(env.navigator, "busy", false);
-        verify(Date.now() - started >= 2000, "the logo shows for the full two seconds");
         verify(env.navigator.currentItem instanceof (data.shell ? BottomBarTab : EmailLogin));
         compare(env.navigator.depth, 1);
         compare(env.fake.sessionCalls, data.checks);
@@ -91,10 +110,13 @@ TestCase {
     function test_timerDoesNothingOnceTheSplashIsGone() {
         const env = start('{"qvadmin.token": "stored-token"}', SignInReply.Accepted);
         env.navigator.replaceAll(otherPage, {});
-        wait(2600);
+        // A splash made after the first: once it has moved on, the first
+        // one's two seconds are over too.
+        const witness = createTemporaryObject(navigatorComponent, testCase);
+        tryVerify(() => witness.currentItem instanceof BottomBarTab, 15000);
         compare(env.navigator.currentItem.objectName, "other");
         compare(env.navigator.depth, 1);
-        compare(env.fake.sessionCalls, 0);
+        compare(env.fake.sessionCalls, 1); // the witness's own check
     }
 
     function test_logoBoxFollowsTheWindow() {

@@ -24,6 +24,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -46,52 +47,86 @@ QString push(const QString &page, const QString &properties = u"{}"_qs)
     return u"navigator.pushPage('qrc:/qt/qml/Quorvell/qml/view/%1.qml', %2)"_qs.arg(page, properties);
 }
 
+// The navigator stands still on that page (pages are known by objectName).
+TourCondition shows(const QString &page)
+{
+    return Tour::holds(u"!navigator.busy && navigator.currentItem.objectName === '%1'"_qs.arg(page));
+}
+
+TourCondition sized(int width, int height)
+{
+    return Tour::holds(u"width === %1 && height === %2"_qs.arg(width).arg(height));
+}
+
+// JavaScript about the page on top of the navigator.
+TourCondition topPage(const QString &script)
+{
+    return Tour::holds(u"(function (page) { return %1; })(navigator.currentItem)"_qs.arg(script));
+}
+
 QList<TourStep> tourSteps()
 {
     using namespace Tour;
+    const TourCondition splash = shows(u"splash"_qs);
+    const auto onTab = [](int index) {
+        return allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === %1"_qs.arg(index))});
+    };
+    // A long press holds until its question is fully open, then lets go.
+    const TourCondition questionOpen = inOpenPopup(u"confirmAction"_qs);
+    const TourCondition questionGone = gone(u"confirmAction"_qs);
     return {
-            {u"01-splash-1280x800.png"_qs, {}, 400},
-            {u"02-splash-480x800.png"_qs, resize(480, 800), 400},
+            {u"01-splash-1280x800.png"_qs, {}, allOf({splash, sized(1280, 800)})},
+            {u"02-splash-480x800.png"_qs, resize(480, 800), allOf({splash, sized(480, 800)})},
             // After two seconds and the session check, the shell replaces the splash.
-            {u"03-shell-home.png"_qs, resize(1280, 800), 2600},
-            {u"04-dashboard-600x800.png"_qs, resize(600, 800), 1200},
-            {u"05-dashboard-animation.png"_qs, resize(1280, 800), 700},
-            {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), 1200},
-            {u"07-remove-playlist-question.png"_qs, longPress(u"playlistRow"_qs), 1800},
-            {u"08-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
-            {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), 1200},
+            {u"03-shell-home.png"_qs, resize(1280, 800), allOf({onTab(0), sized(1280, 800)})},
+            {u"04-dashboard-600x800.png"_qs, resize(600, 800), allOf({onTab(0), sized(600, 800)})},
+            {u"05-dashboard-animation.png"_qs, resize(1280, 800), allOf({onTab(0), sized(1280, 800)})},
+            {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), onTab(1)},
+            {{}, press(u"playlistRow"_qs), questionOpen},
+            {u"07-remove-playlist-question.png"_qs, release(u"playlistRow"_qs), questionOpen},
+            {u"08-question-cancelled.png"_qs, click(u"dismissAction"_qs), allOf({questionGone, onTab(1)})},
+            {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)},
             // A picture as the picker would hand it over (the tour cannot work the host's dialog).
             {u"10-create-playlist-filled.png"_qs,
              all({type(u"titleField"_qs, u"Evening news"_qs),
                   evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/main_logo.png")))}),
-             800},
-            {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), 800},
-            {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), 1500},
-            {u"13-remove-video-question.png"_qs, longPress(u"videoCell"_qs), 1800},
-            {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs), 800},
+             allOf({topPage(u"page.titleController.text === 'Evening news'"_qs),
+                    propertyIs(u"thumbnail"_qs, "status", 1 /* Image.Ready */)})},
+            {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), onTab(1)},
+            {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)},
+            {{}, press(u"videoCell"_qs), questionOpen},
+            {u"13-remove-video-question.png"_qs, release(u"videoCell"_qs), questionOpen},
+            {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs),
+             allOf({questionGone, shows(u"playlistDetails"_qs)})},
+            // Taken as soon as the preview is made, while its player still loads.
             {u"15-preview-loading.png"_qs,
              evaluate(push(u"SelectedVideo"_qs,
                            u"{ file: '%1' }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm")))),
-             40},
-            {u"16-preview-playing.png"_qs, {}, 1200},
-            {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-            {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs), 800},
-            {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), 800},
-            {u"20-login-messages.png"_qs, click(u"loginButton"_qs), 400},
+             topPage(u"page.objectName === 'preview' && page.isLoading"_qs)},
+            {u"16-preview-playing.png"_qs, {}, allOf({shows(u"preview"_qs), topPage(u"!page.isLoading"_qs)})},
+            {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), topPage(u"page.isFullScreen"_qs)},
+            {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs),
+             topPage(u"!page.isFullScreen"_qs)},
+            {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
+            {u"20-login-messages.png"_qs, click(u"loginButton"_qs),
+             propertyIs(u"emailField"_qs, "errorText", u"username/email is required"_qs)},
             {u"21-login-password-shown.png"_qs,
              all({type(u"emailField"_qs, tourUser), type(u"passwordField"_qs, u"secret"_qs),
                   click(u"visibilityToggle"_qs)}),
-             400},
-            // The embedded provider takes a moment to answer.
-            {u"22-login-pending.png"_qs, click(u"loginButton"_qs), 30},
-            {u"23-login-refused.png"_qs, {}, 1500},
+             allOf({topPage(u"page.passwordController.text === 'secret'"_qs),
+                    propertyIs(u"passwordField"_qs, "obscured", false)})},
+            // Seen at once: the embedded provider answers only later.
+            {u"22-login-pending.png"_qs, click(u"loginButton"_qs), topPage(u"page.signingIn"_qs)},
+            {u"23-login-refused.png"_qs,
+             {},
+             topPage(u"!page.signingIn && page.signInProblem === 'Incorrect username/email or password'"_qs)},
             // Back on the first shell: Playlist was its last tab, so the first
             // back action returns to Home and the second asks.
-            {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), 1000},
-            {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), 600},
-            {u"26-exit-question.png"_qs, key(Qt::Key_Escape), 800},
-            // "Yes" ends the app before this picture can be taken: the tour checks that it quit.
-            {u"27-leaving.png"_qs, click(u"confirmAction"_qs), 300},
+            {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
+            {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), onTab(0)},
+            {u"26-exit-question.png"_qs, key(Qt::Key_Escape), inOpenPopup(u"exitTitle"_qs)},
+            // "Yes" ends the app: nothing is pictured after it, the tour waits for the app to quit.
+            {{}, click(u"confirmAction"_qs), {}, true},
     };
 }
 
@@ -102,17 +137,16 @@ std::optional<QList<TourStep>> idleSteps(const QString &screen)
     // Input that arrives while the navigator moves pages is dropped, so
     // every step waits for it to stand still; a measurement starts only
     // once the last page has settled.
-    const QString still = u"!navigator.busy"_qs;
-    const TourStep shellShown {{}, {}, 1000, still + u" && navigator.currentItem.objectName === 'shell'"_qs};
-    const TourStep playlistTab {{}, click(u"playlistTab"_qs), 1200, still};
-    const TourStep settled {{}, {}, 1000, still};
+    const TourStep shellShown {{}, {}, shows(u"shell"_qs)};
+    const TourStep playlistTab {
+            {}, click(u"playlistTab"_qs), allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === 1"_qs)})};
     const QMap<QString, QList<TourStep>> ways {
-            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), 500, still}, settled}},
+            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)}}},
             {u"dashboard"_qs, {shellShown}},
             {u"playlists"_qs, {shellShown, playlistTab}},
-            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), 500, still}, settled}},
+            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)}}},
             {u"create-playlist"_qs,
-             {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), 500, still}, settled}},
+             {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)}}},
     };
     if (!ways.contains(screen))
         return std::nullopt;
@@ -171,7 +205,6 @@ int main(int argc, char *argv[])
     ApplicationSettings::prepareEngine(engine);
     std::unique_ptr<ScreenshotTour> tour;
     std::unique_ptr<IdleMeasurement> measurement;
-    bool tourDone = false;
     QObject::connect(
             services.preferences(), &PreferencesStore::loadedChanged, &engine,
             [&] {
@@ -186,14 +219,17 @@ int main(int argc, char *argv[])
                 tour = std::make_unique<ScreenshotTour>(engine, *window, *steps, outDir);
                 QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
                     if (!idle || !ok) {
-                        tourDone = true;
                         QCoreApplication::exit(ok ? 0 : 1);
                         return;
                     }
                     measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
                     QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
                                      [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
-                    measurement->start();
+                    // Left alone the way a person leaves a screen: what the way
+                    // there set off (a ripple, a picture that fails to load)
+                    // ends before the measurement begins.
+                    constexpr int settleMs = 1000;
+                    QTimer::singleShot(settleMs, measurement.get(), &IdleMeasurement::start);
                 });
                 tour->start();
             },
@@ -202,11 +238,10 @@ int main(int argc, char *argv[])
     const int result = app.exec();
     if (idle)
         return result;
-    if (!tourDone) {
-        // The last stop answers "Yes" to the exit question: the app quits.
+    if (tour && tour->awaitsQuit() && result == 0) {
         qInfo("The app quit after the exit question was answered.");
         return 0;
     }
-    qCritical("The tour ended but the app did not quit after the exit question.");
+    qCritical("The tour failed, or the app quit before the exit question was answered.");
     return result == 0 ? 1 : result;
 }

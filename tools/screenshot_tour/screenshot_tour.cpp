@@ -6,7 +6,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 
 namespace Tour {
 
@@ -22,49 +21,82 @@ QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
             return item;
         pending.append(item->childItems());
     }
-    qWarning("Tour: no visible item named %s", qUtf8Printable(objectName));
     return nullptr;
 }
 
+namespace {
+
+// The item a person would aim at, or a warning why there is none.
+QQuickItem *target(QQuickWindow &window, const QString &objectName)
+{
+    QQuickItem *item = findItem(window, objectName);
+    if (!item)
+        qWarning("Tour: no visible item named %s", qUtf8Printable(objectName));
+    return item;
+}
+
+QPoint centreOf(const QQuickItem &item)
+{
+    return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
+}
+
+} // namespace
+
 TourAction resize(int width, int height)
 {
-    return [=](QQmlEngine &, QQuickWindow &window) { window.resize(width, height); };
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        window.resize(width, height);
+        return true;
+    };
 }
 
 TourAction click(const QString &objectName)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
-        if (QQuickItem *item = findItem(window, objectName)) {
-            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        }
+        QQuickItem *item = target(window, objectName);
+        if (item)
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(*item));
+        return item != nullptr;
     };
 }
 
-TourAction longPress(const QString &objectName)
+TourAction press(const QString &objectName)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
-        if (QQuickItem *item = findItem(window, objectName)) {
-            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-            QTest::mousePress(&window, Qt::LeftButton, {}, centre);
-            QTimer::singleShot(1000, &window,
-                               [&window, centre] { QTest::mouseRelease(&window, Qt::LeftButton, {}, centre); });
-        }
+        QQuickItem *item = target(window, objectName);
+        if (item)
+            QTest::mousePress(&window, Qt::LeftButton, {}, centreOf(*item));
+        return item != nullptr;
+    };
+}
+
+TourAction release(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QQuickItem *item = target(window, objectName);
+        if (item)
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, centreOf(*item));
+        return item != nullptr;
     };
 }
 
 TourAction type(const QString &objectName, const QString &text)
 {
     return [=](QQmlEngine &engine, QQuickWindow &window) {
-        click(objectName)(engine, window);
+        if (!click(objectName)(engine, window))
+            return false;
         for (const QChar c : text)
             QTest::keyClick(&window, c.toLatin1());
+        return true;
     };
 }
 
 TourAction key(Qt::Key key)
 {
-    return [=](QQmlEngine &, QQuickWindow &window) { QTest::keyClick(&window, key); };
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QTest::keyClick(&window, key);
+        return true;
+    };
 }
 
 TourAction evaluate(const QString &script)
@@ -74,14 +106,76 @@ TourAction evaluate(const QString &script)
         expression.evaluate();
         if (expression.hasError())
             qWarning("Tour: %s", qUtf8Printable(expression.error().toString()));
+        return !expression.hasError();
     };
 }
 
 TourAction all(QList<TourAction> actions)
 {
     return [=](QQmlEngine &engine, QQuickWindow &window) {
-        for (const TourAction &action : actions)
-            action(engine, window);
+        for (const TourAction &action : actions) {
+            if (!action(engine, window))
+                return false;
+        }
+        return true;
+    };
+}
+
+TourCondition holds(const QString &script)
+{
+    return [=](QQmlEngine &engine, QQuickWindow &window) {
+        QQmlExpression expression(engine.rootContext(), &window, script);
+        const bool result = expression.evaluate().toBool();
+        if (expression.hasError())
+            qWarning("Tour: %s", qUtf8Printable(expression.error().toString()));
+        return result && !expression.hasError();
+    };
+}
+
+TourCondition propertyIs(const QString &objectName, const char *property, const QVariant &value)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        const QQuickItem *item = findItem(window, objectName);
+        if (!item)
+            return false;
+        const QVariant actual = item->property(property);
+        // Enumerations (an image's status) compare by their number.
+        return value.typeId() == QMetaType::Int ? actual.toInt() == value.toInt() : actual == value;
+    };
+}
+
+TourCondition inOpenPopup(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        const QQuickItem *item = findItem(window, objectName);
+        if (!item)
+            return false;
+        // Popups are no items: they hang in the object tree of whoever made them.
+        const QList<QObject *> objects = window.findChildren<QObject *>();
+        for (const QObject *object : objects) {
+            if (!object->inherits("QQuickPopup"))
+                continue;
+            const auto *content = object->property("contentItem").value<QQuickItem *>();
+            if (content && (content == item || content->isAncestorOf(item)))
+                return object->property("opened").toBool();
+        }
+        return false;
+    };
+}
+
+TourCondition gone(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) { return findItem(window, objectName) == nullptr; };
+}
+
+TourCondition allOf(QList<TourCondition> conditions)
+{
+    return [=](QQmlEngine &engine, QQuickWindow &window) {
+        for (const TourCondition &condition : conditions) {
+            if (!condition(engine, window))
+                return false;
+        }
+        return true;
     };
 }
 
@@ -90,6 +184,10 @@ TourAction all(QList<TourAction> actions)
 ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<TourStep> steps, const QDir &outDir)
     : m_engine(engine), m_window(&window), m_steps(std::move(steps)), m_outDir(outDir)
 {
+    constexpr int pollMs = 20;
+    m_poll.setSingleShot(true);
+    m_poll.setInterval(pollMs);
+    connect(&m_poll, &QTimer::timeout, this, &ScreenshotTour::waitUntilReady);
 }
 
 void ScreenshotTour::start()
@@ -99,54 +197,68 @@ void ScreenshotTour::start()
 
 void ScreenshotTour::runStep()
 {
-    if (m_next >= m_steps.size() || !m_window) {
-        emit finished(m_ok && m_window);
+    if (!m_window) {
+        fail("the window is gone");
+        return;
+    }
+    if (m_next >= m_steps.size()) {
+        emit finished(m_ok);
         return;
     }
     const TourStep &step = m_steps.at(m_next);
-    if (!step.readyWhen.isEmpty() && !holds(step.readyWhen)) {
-        constexpr int pollMs = 50;
-        if (m_waitedMs >= readyTimeoutMs) {
-            qWarning("Tour: gave up waiting for %s", qUtf8Printable(step.readyWhen));
-            emit finished(false);
-            return;
-        }
-        m_waitedMs += pollMs;
-        QTimer::singleShot(pollMs, this, &ScreenshotTour::runStep);
+    if (step.action && !step.action(m_engine, *m_window)) {
+        fail("a step could not do its action");
         return;
     }
-    m_waitedMs = 0;
-    if (step.action)
-        step.action(m_engine, *m_window);
-    QTimer::singleShot(step.settleMs, this, &ScreenshotTour::captureStep);
+    if (step.endsApp) {
+        // From here on the window may go at any moment: nothing touches it
+        // any more. If the app is still running when the limit passes, the
+        // tour fails; the app's quitting ends this wait.
+        m_awaitingQuit = true;
+        QTimer::singleShot(quitTimeoutMs, this, [this] { fail("the app did not quit"); });
+        return;
+    }
+    m_waited.start();
+    // At once: some states (a pending answer) last only until the next events.
+    waitUntilReady();
 }
 
-void ScreenshotTour::captureStep()
+void ScreenshotTour::waitUntilReady()
 {
     if (!m_window) {
-        emit finished(false);
+        fail("the window is gone");
         return;
     }
-    const TourStep &step = m_steps.at(m_next++);
-    if (step.fileName.isEmpty()) {
-        runStep();
+    const TourStep &step = m_steps.at(m_next);
+    // A picture needs a window on the screen.
+    if (!m_window->isExposed() || !step.readyWhen || !step.readyWhen(m_engine, *m_window)) {
+        if (m_waited.elapsed() >= readyTimeoutMs) {
+            fail("the app did not become ready");
+            return;
+        }
+        m_poll.start();
         return;
     }
-    const QString path = m_outDir.filePath(step.fileName);
-    if (m_window->grabWindow().save(path)) {
-        qInfo("Saved %s", qUtf8Printable(path));
-    } else {
-        qWarning("Could not save %s", qUtf8Printable(path));
-        m_ok = false;
+    ++m_next;
+    if (!step.fileName.isEmpty()) {
+        const QString path = m_outDir.filePath(step.fileName);
+        if (m_window->grabWindow().save(path)) {
+            qInfo("Saved %s", qUtf8Printable(path));
+        } else {
+            qWarning("Could not save %s", qUtf8Printable(path));
+            m_ok = false;
+        }
     }
-    runStep();
+    QMetaObject::invokeMethod(this, &ScreenshotTour::runStep, Qt::QueuedConnection);
 }
 
-bool ScreenshotTour::holds(const QString &condition)
+void ScreenshotTour::fail(const char *why)
 {
-    QQmlExpression expression(m_engine.rootContext(), m_window, condition);
-    const bool result = expression.evaluate().toBool();
-    if (expression.hasError())
-        qWarning("Tour: %s", qUtf8Printable(expression.error().toString()));
-    return result;
+    const TourStep &step = m_steps.at(qMin(m_next, m_steps.size() - 1));
+    qCritical("Tour: step %lld (%s): %s", static_cast<long long>(m_next + 1),
+              step.fileName.isEmpty() ? "no picture" : qUtf8Printable(step.fileName), why);
+    m_poll.stop();
+    m_ok = false;
+    m_awaitingQuit = false;
+    emit finished(false);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
 
 #include <functional>
 
@@ -12,27 +15,31 @@ class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
-// What a tour step does to the running app before its picture is taken.
-using TourAction = std::function<void(QQmlEngine &, QQuickWindow &)>;
+// What a tour step does to the running app. Returns false when it could not
+// do it (a control it needs is not on the screen, a script failed): the
+// tour then fails.
+using TourAction = std::function<bool(QQmlEngine &, QQuickWindow &)>;
 
-// One stop of the tour: a wait until the app is ready for it (when asked
-// for), an action, a wait for the screen to settle, then a picture of the
-// window (none when fileName is empty).
+// When the app is ready for the picture and the next step.
+using TourCondition = std::function<bool(QQmlEngine &, QQuickWindow &)>;
+
+// One stop of the tour: an action, a wait until the app shows what the
+// action leads to, then a picture of the window (none when fileName is
+// empty). A step that ends the app waits for the app to quit instead.
 struct TourStep {
     QString fileName;
-    TourAction action; // may be empty
-    int settleMs = 800;
-    // JavaScript, the root window in scope, that must be true before the
-    // action; empty for no wait. The tour fails after readyTimeoutMs.
-    QString readyWhen;
+    TourAction action;       // may be empty
+    TourCondition readyWhen; // required, except for a step that ends the app
+    bool endsApp = false;
 };
 
 // Actions that work the app the way a person does, or through the root view.
 namespace Tour {
 TourAction resize(int width, int height);
 TourAction click(const QString &objectName);
-// Presses, and releases a second later (the step must settle longer).
-TourAction longPress(const QString &objectName);
+// A long press is a press, a wait for what it opens, and a release.
+TourAction press(const QString &objectName);
+TourAction release(const QString &objectName);
 TourAction type(const QString &objectName, const QString &text);
 TourAction key(Qt::Key key);
 // Evaluates JavaScript with the root window as scope (its ids, such as
@@ -40,11 +47,22 @@ TourAction key(Qt::Key key);
 TourAction evaluate(const QString &script);
 TourAction all(QList<TourAction> actions);
 
-// The first visible item of that name, searched depth-first from the root.
+// JavaScript, the root window in scope, that evaluates to true.
+TourCondition holds(const QString &script);
+// A visible item of that name whose property has that value.
+TourCondition propertyIs(const QString &objectName, const char *property, const QVariant &value);
+// A visible item of that name inside a popup that is fully open.
+TourCondition inOpenPopup(const QString &objectName);
+// No visible item of that name.
+TourCondition gone(const QString &objectName);
+TourCondition allOf(QList<TourCondition> conditions);
+
+// The first visible item of that name, searched breadth-first from the
+// root; null when there is none.
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName);
 } // namespace Tour
 
-// Walks the running app through its screens and saves one PNG per step.
+// Walks the running app through its steps, saving one PNG per picture.
 class ScreenshotTour : public QObject {
     Q_OBJECT
 
@@ -53,21 +71,29 @@ public:
 
     void start();
 
-    static constexpr int readyTimeoutMs = 20000;
+    // Whether every step before the one that ends the app went through, and
+    // the tour now waits for the app to quit.
+    bool awaitsQuit() const { return m_awaitingQuit && m_ok; }
+
+    // Generous: the tour also runs on loaded machines and under sanitizers.
+    static constexpr int readyTimeoutMs = 30000;
+    static constexpr int quitTimeoutMs = 30000;
 
 signals:
     void finished(bool ok);
 
 private:
     void runStep();
-    void captureStep();
-    bool holds(const QString &condition);
+    void waitUntilReady();
+    void fail(const char *why);
 
     QQmlEngine &m_engine;
     QPointer<QQuickWindow> m_window;
     QList<TourStep> m_steps;
     QDir m_outDir;
     qsizetype m_next = 0;
-    int m_waitedMs = 0;
+    QElapsedTimer m_waited;
+    QTimer m_poll;
+    bool m_awaitingQuit = false;
     bool m_ok = true;
 };

@@ -9,6 +9,7 @@ import Quorvell
 // dashboard above this screen, which keeps its texts.
 NavigationPage {
     id: login
+    objectName: "login"
 
     readonly property TextController emailController: TextController {}
     readonly property TextController passwordController: TextController {}
@@ -154,8 +155,21 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             spacing: 24
 
-            Label { objectName: "termsLink"; text: "Term of use"; color: ColorConstants.black }
-            Label { objectName: "privacyLink"; text: "Privacy Policy"; color: ColorConstants.black }
+            LinkText { objectName: "termsLink"; text: "Term of use" }
+            LinkText { objectName: "privacyLink"; text: "Privacy Policy" }
         }
+    }
+
+    // A plain text link. It takes its taps; where it leads is not settled
+    // yet, so nothing answers its activated signal.
+    component LinkText: Label {
+        id: link
+
+        signal activated()
+
+        color: ColorConstants.black
+
+        TapHandler { onTapped: link.activated() }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

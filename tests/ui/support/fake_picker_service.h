@@ -5,7 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // A picker that answers at once with what the test set: nextFile (empty:
-// the user cancelled) or nextError.
+// the user cancelled) or nextError. answered counts the answers that every
+// receiver has handled, for tests of a pick that changes nothing.
 class FakePickerService : public PickerService {
     Q_OBJECT
     QML_ELEMENT
@@ -14,6 +15,7 @@ class FakePickerService : public PickerService {
     Q_PROPERTY(QUrl nextFile MEMBER m_nextFile NOTIFY changed)
     Q_PROPERTY(QString nextError MEMBER m_nextError NOTIFY changed)
     Q_PROPERTY(int calls READ calls NOTIFY changed)
+    Q_PROPERTY(int answered READ answered NOTIFY changed)
     Q_PROPERTY(Kind lastKind READ lastKind NOTIFY changed)
 
 public:
@@ -22,6 +24,7 @@ public:
     PickReply *pick(Kind kind, QObject *requester) override;
 
     int calls() const { return m_calls; }
+    int answered() const { return m_answered; }
     Kind lastKind() const { return m_lastKind; }
 
 signals:
@@ -31,5 +34,6 @@ private:
     QUrl m_nextFile;
     QString m_nextError;
     int m_calls = 0;
+    int m_answered = 0;
     Kind m_lastKind = Image;
 };
