@@ -119,7 +119,8 @@ void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work, std:
         if (m_readerStore)
             value = work(*m_readerStore);
         // The destructor waits for this thread, so this object still exists.
-        QMetaObject::invokeMethod(this, [done, value] { done(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [done, value] { done(value); }, Qt::QueuedConnection);
     });
 }
 
@@ -200,38 +201,36 @@ CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> wo
 {
     auto *reply = new CatalogReply(this);
     QPointer<CatalogReply> target(reply);
-    onReader<Result>(
-            [work = std::move(work)](LocalCatalogStore &store) { return work(store); },
-            [this, target](const Result &result) {
-                if (!target)
-                    return;
-                if (!result.ok() && result.message.isEmpty()) {
-                    target->finish(CatalogReply::Failed, m_problem);
-                    return;
-                }
-                switch (result.status) {
-                case Result::Ok:
-                    target->finish(CatalogReply::Done, {}, result.id);
-                    refreshAll();
-                    return;
-                case Result::Refused:
-                case Result::Cancelled:
-                    target->finish(CatalogReply::Refused, result.message);
-                    return;
-                case Result::Failed:
-                    qCWarning(lcServices, "%s", qUtf8Printable(result.message));
-                    target->finish(CatalogReply::Failed, result.message);
-                    return;
-                }
-            });
+    onReader<Result>([work = std::move(work)](LocalCatalogStore &store) { return work(store); },
+                     [this, target](const Result &result) {
+                         if (!target)
+                             return;
+                         if (!result.ok() && result.message.isEmpty()) {
+                             target->finish(CatalogReply::Failed, m_problem);
+                             return;
+                         }
+                         switch (result.status) {
+                         case Result::Ok:
+                             target->finish(CatalogReply::Done, {}, result.id);
+                             refreshAll();
+                             return;
+                         case Result::Refused:
+                         case Result::Cancelled:
+                             target->finish(CatalogReply::Refused, result.message);
+                             return;
+                         case Result::Failed:
+                             qCWarning(lcServices, "%s", qUtf8Printable(result.message));
+                             target->finish(CatalogReply::Failed, result.message);
+                             return;
+                         }
+                     });
     return reply;
 }
 
 CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
 {
-    return change([title, thumbnailFile](LocalCatalogStore &store) {
-        return store.createPlaylist(title, thumbnailFile);
-    });
+    return change(
+            [title, thumbnailFile](LocalCatalogStore &store) { return store.createPlaylist(title, thumbnailFile); });
 }
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
@@ -280,16 +279,17 @@ void LocalCatalog::startNextUpload()
         if (!m_probe)
             m_probe = m_probeFactory();
         if (m_uploadStore && m_probe) {
-            result = m_uploadStore->addVideo(playlistId, file, *m_probe, [this, target, cancel](qint64 done, qint64 total) {
-                QMetaObject::invokeMethod(
-                        this,
-                        [target, done, total] {
-                            if (target)
-                                target->setProgress(done, total);
-                        },
-                        Qt::QueuedConnection);
-                return !*cancel;
-            });
+            result = m_uploadStore->addVideo(playlistId, file, *m_probe,
+                                             [this, target, cancel](qint64 done, qint64 total) {
+                                                 QMetaObject::invokeMethod(
+                                                         this,
+                                                         [target, done, total] {
+                                                             if (target)
+                                                                 target->setProgress(done, total);
+                                                         },
+                                                         Qt::QueuedConnection);
+                                                 return !*cancel;
+                                             });
         }
         QMetaObject::invokeMethod(
                 this,
