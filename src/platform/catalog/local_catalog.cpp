@@ -4,7 +4,6 @@
 
 #include <QJSEngine>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -61,9 +60,9 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
                             const Result result = store.playlists(offset, count, &items, &total);
                             return pageOf(result, items, total);
                         },
-                        [deliver](const Page &page) {
-                            if (page.ok)
-                                deliver(page.rows, page.total);
+                        [deliver](const std::optional<Page> &page) {
+                            if (page && page->ok)
+                                deliver(page->rows, page->total);
                         });
             },
             pageSize, this);
@@ -76,9 +75,9 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
                             const Result result = store.latestVideos(latestCount, &items);
                             return pageOf(result, items, items.size());
                         },
-                        [deliver](const Page &page) {
-                            if (page.ok)
-                                deliver(page.rows, page.total);
+                        [deliver](const std::optional<Page> &page) {
+                            if (page && page->ok)
+                                deliver(page->rows, page->total);
                         });
             },
             latestCount, this);
@@ -101,21 +100,23 @@ LocalCatalog::~LocalCatalog()
     }
     if (m_running)
         m_running->cancel();
-    // The stores go on the threads that made their connections.
-    QtConcurrent::run(&m_reader, [this] { m_readerStore.reset(); }).waitForFinished();
-    QtConcurrent::run(&m_uploader, [this] {
+    // The stores go on the threads that made their connections (start(),
+    // not a future: waiting on one may run the task on this thread).
+    m_reader.start([this] { m_readerStore.reset(); });
+    m_uploader.start([this] {
         m_uploadStore.reset();
         m_probe.reset();
-    }).waitForFinished();
+    });
     m_reader.waitForDone();
     m_uploader.waitForDone();
 }
 
 template<typename Value>
-void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work, std::function<void(const Value &)> done)
+void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work,
+                            std::function<void(const std::optional<Value> &)> done)
 {
     m_reader.start([this, work = std::move(work), done = std::move(done)] {
-        Value value {};
+        std::optional<Value> value;
         if (m_readerStore)
             value = work(*m_readerStore);
         // The destructor waits for this thread, so this object still exists.
@@ -168,13 +169,14 @@ QAbstractItemModel *LocalCatalog::videos(qint64 playlistId)
                             const Result result = store.videos(playlistId, offset, count, &items, &total);
                             return pageOf(result, items, total);
                         },
-                        [deliver](const Page &page) {
-                            if (page.ok)
-                                deliver(page.rows, page.total);
+                        [deliver](const std::optional<Page> &page) {
+                            if (page && page->ok)
+                                deliver(page->rows, page->total);
                         });
             },
             pageSize, this);
     m_videos.insert(playlistId, model);
+    model->reload();
     return model;
 }
 
@@ -189,10 +191,10 @@ void LocalCatalog::refreshAll()
 void LocalCatalog::checkForOutsideChanges()
 {
     onReader<qint64>([](LocalCatalogStore &store) { return store.dataVersion(); },
-                     [this](const qint64 &version) {
-                         if (version < 0 || version == m_dataVersion)
+                     [this](const std::optional<qint64> &version) {
+                         if (!version || *version < 0 || *version == m_dataVersion)
                              return;
-                         m_dataVersion = version;
+                         m_dataVersion = *version;
                          refreshAll();
                      });
 }
@@ -202,13 +204,14 @@ CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> wo
     auto *reply = new CatalogReply(this);
     QPointer<CatalogReply> target(reply);
     onReader<Result>([work = std::move(work)](LocalCatalogStore &store) { return work(store); },
-                     [this, target](const Result &result) {
+                     [this, target](const std::optional<Result> &answer) {
                          if (!target)
                              return;
-                         if (!result.ok() && result.message.isEmpty()) {
+                         if (!answer) {
                              target->finish(CatalogReply::Failed, m_problem);
                              return;
                          }
+                         const Result &result = *answer;
                          switch (result.status) {
                          case Result::Ok:
                              target->finish(CatalogReply::Done, {}, result.id);

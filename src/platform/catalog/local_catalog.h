@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The catalog on this machine (see LocalCatalogStore), as a service for the
 // screens. Reads and changes run on one worker thread, which owns its
@@ -47,9 +48,11 @@ public:
 private:
     using Result = LocalCatalogStore::Result;
 
-    // Runs work with the reader's store on its thread, then done here.
+    // Runs work with the reader's store on its thread, then done here with
+    // its value, or with none when the catalog could not be opened.
     template<typename Value>
-    void onReader(std::function<Value(LocalCatalogStore &)> work, std::function<void(const Value &)> done);
+    void onReader(std::function<Value(LocalCatalogStore &)> work,
+                  std::function<void(const std::optional<Value> &)> done);
     CatalogReply *change(std::function<Result(LocalCatalogStore &)> work);
     void open();
     void refreshAll();

@@ -1,0 +1,178 @@
+#include "fake_video_probe.h"
+#include "platform/catalog/local_catalog.h"
+#include "test_files.h"
+
+#include <QAbstractItemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The catalog service over a real local catalog: its models follow every
+// change, its own and another connection's, and its uploads run as jobs.
+class TestLocalCatalog : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalCatalog> m_catalog;
+
+    QString folder() const { return m_dir->filePath(u"catalog"_qs); }
+
+    static LocalCatalog::ProbeFactory fakeProbe()
+    {
+        return [] { return std::make_unique<FakeVideoProbe>(); };
+    }
+
+    // Waits for the reply; its outcome and reason.
+    std::pair<CatalogReply::Outcome, QString> answerOf(CatalogReply *reply)
+    {
+        std::pair<CatalogReply::Outcome, QString> answer {CatalogReply::Pending, {}};
+        connect(reply, &CatalogReply::finished, this, [&answer, reply] {
+            answer = {reply->outcome(), reply->reason()};
+        });
+        QSignalSpy finished(reply, &CatalogReply::finished);
+        finished.wait(20000);
+        return answer;
+    }
+
+    static QVariant value(QAbstractItemModel *model, int row, const QByteArray &role)
+    {
+        return model->data(model->index(row, 0), model->roleNames().key(role));
+    }
+
+    UploadJob::State sendAndWait(qint64 playlistId, const QString &file)
+    {
+        UploadJob *job = m_catalog->sendVideo(playlistId, file);
+        if (!QTest::qWaitFor([job] { return job->isOver(); }, 30000))
+            return UploadJob::Running;
+        return job->state();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_catalog = std::make_unique<LocalCatalog>(folder(), fakeProbe());
+        auto *playlists = m_catalog->playlists();
+        QTRY_VERIFY(playlists->property("loaded").toBool());
+    }
+
+    void cleanup()
+    {
+        m_catalog.reset();
+    }
+
+    void modelsFollowChangesWithoutAReload()
+    {
+        QAbstractItemModel *playlists = m_catalog->playlists();
+        QCOMPARE(playlists->rowCount(), 0);
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"  "_qs, {})).first, CatalogReply::Refused);
+        const auto created = answerOf(m_catalog->createPlaylist(u"Morning"_qs, {}));
+        QCOMPARE(created.first, CatalogReply::Done);
+        QTRY_COMPARE(playlists->rowCount(), 1);
+        QCOMPARE(value(playlists, 0, "title").toString(), u"Morning"_qs);
+        QCOMPARE(value(playlists, 0, "subtitle").toString(), QString());
+        const qint64 id = value(playlists, 0, "id").toLongLong();
+
+        QAbstractItemModel *videos = m_catalog->videos(id);
+        QTRY_VERIFY(videos->property("loaded").toBool());
+        const QString clip = m_dir->filePath(u"Opening Titles.mp4"_qs);
+        QVERIFY(writeFile(clip, QByteArray(3 * 1024 * 1024, 'v')));
+        QCOMPARE(sendAndWait(id, clip), UploadJob::Done);
+        QTRY_COMPARE(videos->rowCount(), 1);
+        QCOMPARE(value(videos, 0, "title").toString(), u"Opening Titles"_qs);
+        QVERIFY(value(videos, 0, "file").toString().startsWith(u"file://"_qs));
+        QTRY_COMPARE(m_catalog->latestVideos()->rowCount(), 1);
+        QTRY_COMPARE(value(playlists, 0, "videoCount").toInt(), 1);
+        QCOMPARE(value(playlists, 0, "subtitle").toString(), u"Opening Titles. ..."_qs);
+
+        const qint64 entry = value(videos, 0, "id").toLongLong();
+        QCOMPARE(answerOf(m_catalog->removeVideo(id, entry)).first, CatalogReply::Done);
+        QTRY_COMPARE(videos->rowCount(), 0);
+        QTRY_COMPARE(m_catalog->latestVideos()->rowCount(), 0);
+        QCOMPARE(answerOf(m_catalog->removeVideo(id, entry)).first, CatalogReply::Refused);
+        QCOMPARE(answerOf(m_catalog->removePlaylist(id)).first, CatalogReply::Done);
+        QTRY_COMPARE(playlists->rowCount(), 0);
+    }
+
+    // Another process's commits reach the models; a long list comes a page
+    // at a time as the view asks for more.
+    void outsideChangesArriveAndListsPage()
+    {
+        {
+            LocalCatalogStore tool(folder());
+            QVERIFY(tool.open().ok());
+            for (int i = 1; i <= 120; ++i)
+                QVERIFY(tool.createPlaylist(u"Outside %1"_qs.arg(i), {}).ok());
+        }
+        QAbstractItemModel *playlists = m_catalog->playlists();
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->rowCount(), LocalCatalog::pageSize, 10000);
+        QCOMPARE(value(playlists, 0, "title").toString(), u"Outside 120"_qs);
+        while (playlists->rowCount() < 120) {
+            const int before = playlists->rowCount();
+            QVERIFY(playlists->canFetchMore({}));
+            playlists->fetchMore({});
+            QTRY_VERIFY(playlists->rowCount() > before);
+        }
+        QVERIFY(!playlists->canFetchMore({}));
+        QCOMPARE(value(playlists, 119, "title").toString(), u"Outside 1"_qs);
+    }
+
+    void uploadsFailOrCancelWithAReason()
+    {
+        QVERIFY(answerOf(m_catalog->createPlaylist(u"A"_qs, {})).first == CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const qint64 id = value(m_catalog->playlists(), 0, "id").toLongLong();
+
+        const QString notes = m_dir->filePath(u"notes.txt"_qs);
+        QVERIFY(writeFile(notes, "text"));
+        UploadJob *refused = m_catalog->sendVideo(id, notes);
+        QTRY_VERIFY(refused->isOver());
+        QCOMPARE(refused->state(), UploadJob::Failed);
+        QCOMPARE(refused->reason(), u"not a video"_qs);
+
+        // A queued job cancelled before it starts, and a running one.
+        const QString big = m_dir->filePath(u"big.mp4"_qs);
+        QVERIFY(writeFile(big, QByteArray(96 * 1024 * 1024, 'b')));
+        UploadJob *running = m_catalog->sendVideo(id, big);
+        UploadJob *queued = m_catalog->sendVideo(id, big);
+        QCOMPARE(queued->state(), UploadJob::Queued);
+        queued->cancel();
+        QCOMPARE(queued->state(), UploadJob::Cancelled);
+        QTRY_VERIFY(running->bytesDone() > 0);
+        running->cancel();
+        QTRY_VERIFY(running->isOver());
+        QCOMPARE(running->state(), UploadJob::Cancelled);
+        QCOMPARE(m_catalog->uploads()->rowCount(), 3);
+
+        QStringList problems;
+        LocalCatalogStore check(folder());
+        QVERIFY(check.open().ok());
+        QVERIFY2(check.check(&problems).ok(), qPrintable(problems.join(u'\n')));
+        QList<LocalCatalogStore::Entry> entries;
+        qint64 total = -1;
+        QVERIFY(check.videos(id, 0, 10, &entries, &total).ok());
+        QCOMPARE(total, 0);
+    }
+
+    void aDamagedCatalogIsAProblemUntilItIsMended()
+    {
+        m_catalog.reset();
+        const QString path = folder() + u"/catalog.sqlite"_qs;
+        const QByteArray good = fileBytes(path);
+        QVERIFY(writeFile(path, "not a database"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be used"_qs));
+        m_catalog = std::make_unique<LocalCatalog>(folder(), fakeProbe());
+        QTRY_VERIFY(m_catalog->problem().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"A"_qs, {})).first, CatalogReply::Failed);
+        QCOMPARE(fileBytes(path), QByteArray("not a database"));
+
+        QVERIFY(writeFile(path, good));
+        m_catalog->retry();
+        QTRY_COMPARE(m_catalog->problem(), QString());
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"A"_qs, {})).first, CatalogReply::Done);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalCatalog)
+#include "tst_local_catalog.moc"
