@@ -2,7 +2,7 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS quorvell-admin quorvell-accounts
+install(TARGETS quorvell-admin quorvell-accounts quorvell-catalog
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)
 install(FILES packaging/quorvell-admin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -126,6 +126,15 @@ bool standardInputIsTerminal()
 #endif
 }
 
+bool standardErrorIsTerminal()
+{
+#if defined(Q_OS_WIN)
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(STDERR_FILENO);
+#endif
+}
+
 PasswordInput readPassword(const QString &prompt)
 {
     if (!standardInputIsTerminal())

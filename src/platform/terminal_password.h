@@ -21,3 +21,5 @@ struct PasswordInput {
 PasswordInput readPassword(const QString &prompt);
 
 bool standardInputIsTerminal();
+// Whether progress shown on standard error reaches a person.
+bool standardErrorIsTerminal();

@@ -14,7 +14,7 @@ deb=$(ls "$work"/out/quorvell-admin_*.deb)
 dpkg-deb --field "$deb" Depends | grep -q 'qml6-module-qtquick' || { echo "no run-time dependencies in $deb"; exit 1; }
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/quorvell-admin usr/bin/quorvell-accounts usr/share/applications/quorvell-admin.desktop \
+for f in usr/bin/quorvell-admin usr/bin/quorvell-accounts usr/bin/quorvell-catalog usr/share/applications/quorvell-admin.desktop \
          usr/share/pixmaps/quorvell-admin.png usr/share/doc/quorvell-admin/Poppins-OFL.txt \
          usr/share/doc/quorvell-admin/Material-icons-LICENSE.txt; do
   [ -s "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }

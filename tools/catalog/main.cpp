@@ -1,0 +1,277 @@
+// quorvell-catalog: scripts the local catalog that the app shows (its
+// playlists and videos), for bulk work. One line per item, tab-separated,
+// the id first; --json for scripts that would rather parse JSON.
+
+#include "app/application_settings.h"
+#include "platform/catalog/local_catalog_store.h"
+#include "platform/catalog/multimedia_video_probe.h"
+#include "platform/terminal_password.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <iostream>
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+const char usage[] = "usage: quorvell-catalog [--catalog DIR] [--json] COMMAND [ARGUMENTS]\n"
+                     "\n"
+                     "  playlists                     list the playlists, newest change first\n"
+                     "  create TITLE [--thumbnail FILE]\n"
+                     "                                make a playlist; prints its id\n"
+                     "  remove-playlist ID            remove a playlist and its videos\n"
+                     "  videos PLAYLIST               list a playlist's videos\n"
+                     "  add PLAYLIST FILE...          add videos; prints one entry id per file\n"
+                     "  remove-video PLAYLIST ENTRY   remove a video from a playlist\n"
+                     "  check                         check the catalog; exit code 0 when all is well\n"
+                     "\n"
+                     "The catalog is the app's own unless --catalog names another folder.\n"
+                     "Exit codes: 0 done, 1 refused or failed (the reason on standard error), 2 usage.\n";
+
+void printError(const QString &message)
+{
+    std::cerr << "quorvell-catalog: " << message.toStdString() << std::endl;
+}
+
+void printLine(const QStringList &fields)
+{
+    QStringList clean;
+    // A tab or line break inside a title would break the one-line format.
+    for (QString field : fields)
+        clean.append(field.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' '));
+    std::cout << clean.join(u'\t').toStdString() << '\n';
+}
+
+void printJson(const QJsonValue &value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    std::cout << document.toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+int failure(const LocalCatalogStore::Result &result)
+{
+    printError(result.message);
+    return Failure;
+}
+
+bool parseId(const QString &text, qint64 *id)
+{
+    bool ok = false;
+    *id = text.toLongLong(&ok);
+    return ok && *id > 0;
+}
+
+// A bar on standard error while a file is copied, on a terminal only.
+class ProgressBar {
+public:
+    explicit ProgressBar(const QString &name) : m_name(QFileInfo(name).fileName()), m_shown(standardErrorIsTerminal())
+    {
+    }
+    ~ProgressBar()
+    {
+        if (m_drawn)
+            std::cerr << std::endl;
+    }
+    bool operator()(qint64 done, qint64 total)
+    {
+        if (!m_shown || total <= 0)
+            return true;
+        const int percent = int(done * 100 / total);
+        if (percent == m_percent)
+            return true;
+        m_percent = percent;
+        m_drawn = true;
+        const int filled = percent * 30 / 100;
+        std::cerr << '\r' << m_name.left(30).toStdString() << " [" << std::string(filled, '#')
+                  << std::string(30 - filled, '.') << "] " << percent << '%' << std::flush;
+        return true;
+    }
+
+private:
+    QString m_name;
+    bool m_shown;
+    bool m_drawn = false;
+    int m_percent = -1;
+};
+
+int listPlaylists(LocalCatalogStore &store, bool json)
+{
+    QJsonArray all;
+    for (qint64 offset = 0, total = 1; offset < total;) {
+        QList<LocalCatalogStore::Playlist> page;
+        if (const auto result = store.playlists(offset, 500, &page, &total); !result.ok())
+            return failure(result);
+        for (const auto &p : std::as_const(page)) {
+            const QString changed = p.changed.toUTC().toString(Qt::ISODate);
+            if (json)
+                all.append(QJsonObject {{u"id"_qs, p.id},
+                                        {u"title"_qs, p.title},
+                                        {u"videos"_qs, p.videoCount},
+                                        {u"changed"_qs, changed},
+                                        {u"thumbnail"_qs, p.thumbnail}});
+            else
+                printLine({QString::number(p.id), p.title, QString::number(p.videoCount), changed});
+        }
+        offset += page.size();
+        if (page.isEmpty())
+            break;
+    }
+    if (json)
+        printJson(all);
+    return Success;
+}
+
+int listVideos(LocalCatalogStore &store, qint64 playlist, bool json)
+{
+    QJsonArray all;
+    for (qint64 offset = 0, total = 1; offset < total;) {
+        QList<LocalCatalogStore::Entry> page;
+        if (const auto result = store.videos(playlist, offset, 500, &page, &total); !result.ok())
+            return failure(result);
+        for (const auto &e : std::as_const(page)) {
+            if (json)
+                all.append(QJsonObject {{u"id"_qs, e.id},
+                                        {u"title"_qs, e.title},
+                                        {u"durationMs"_qs, e.durationMs},
+                                        {u"file"_qs, e.file},
+                                        {u"added"_qs, e.added.toUTC().toString(Qt::ISODate)}});
+            else
+                printLine({QString::number(e.id), e.title, QString::number(e.durationMs), e.file});
+        }
+        offset += page.size();
+        if (page.isEmpty())
+            break;
+    }
+    if (json)
+        printJson(all);
+    return Success;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ApplicationSettings::applyIdentity();
+    // The video probe plays files with Qt Multimedia, which needs a GUI
+    // application object; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+
+    QString folder = LocalCatalogStore::defaultFolder();
+    bool json = false;
+    QString thumbnail;
+    for (qsizetype i = 0; i < args.size();) {
+        const QString option = args.at(i);
+        if (option == u"--json") {
+            json = true;
+            args.removeAt(i);
+        } else if ((option == u"--catalog" || option == u"--thumbnail") && i + 1 < args.size()) {
+            (option == u"--catalog" ? folder : thumbnail) = args.at(i + 1);
+            args.remove(i, 2);
+        } else if (option == u"--help" || option == u"-h" || option == u"help") {
+            std::cout << usage;
+            return Success;
+        } else if (option.startsWith(u"--")) {
+            printError(QStringLiteral("unknown option \"%1\".").arg(option));
+            std::cerr << usage;
+            return UsageError;
+        } else {
+            ++i;
+        }
+    }
+    const QString command = args.value(0);
+    static const QHash<QString, std::pair<int, int>> arity {
+            {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},       {u"remove-playlist"_qs, {2, 2}},
+            {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}},      {u"remove-video"_qs, {3, 3}},
+            {u"check"_qs, {1, 1}},
+    };
+    if (!arity.contains(command)) {
+        if (!command.isEmpty())
+            printError(QStringLiteral("unknown command \"%1\".").arg(command));
+        std::cerr << usage;
+        return UsageError;
+    }
+    const auto [least, most] = arity.value(command);
+    if (args.size() < least || args.size() > most || (!thumbnail.isEmpty() && command != u"create")) {
+        std::cerr << usage;
+        return UsageError;
+    }
+    if (folder.isEmpty()) {
+        printError(QStringLiteral("this host has no per-user data folder; name one with --catalog."));
+        return Failure;
+    }
+
+    LocalCatalogStore store(QDir(folder).absolutePath());
+    if (const auto opened = store.open(); !opened.ok())
+        return failure(opened);
+
+    qint64 first = 0;
+    qint64 second = 0;
+    const bool needsIds = command == u"remove-playlist" || command == u"videos" || command == u"add"
+            || command == u"remove-video";
+    if (needsIds && (!parseId(args.at(1), &first) || (command == u"remove-video" && !parseId(args.at(2), &second)))) {
+        printError(QStringLiteral("ids are positive whole numbers."));
+        return UsageError;
+    }
+
+    if (command == u"playlists")
+        return listPlaylists(store, json);
+    if (command == u"videos")
+        return listVideos(store, first, json);
+    if (command == u"create") {
+        const auto result = store.createPlaylist(args.at(1), thumbnail);
+        if (!result.ok())
+            return failure(result);
+        json ? printJson(QJsonObject {{u"id"_qs, result.id}}) : printLine({QString::number(result.id)});
+        return Success;
+    }
+    if (command == u"remove-playlist" || command == u"remove-video") {
+        const auto result = command == u"remove-playlist" ? store.removePlaylist(first) : store.removeVideo(first, second);
+        return result.ok() ? Success : failure(result);
+    }
+    if (command == u"add") {
+        MultimediaVideoProbe probe;
+        int exitCode = Success;
+        QJsonArray added;
+        for (const QString &file : args.mid(2)) {
+            LocalCatalogStore::Result result;
+            {
+                ProgressBar bar(file);
+                result = store.addVideo(first, file, probe, std::ref(bar));
+            }
+            if (!result.ok()) {
+                printError(result.message);
+                exitCode = Failure;
+                continue;
+            }
+            if (json)
+                added.append(QJsonObject {{u"file"_qs, file}, {u"id"_qs, result.id}});
+            else
+                printLine({QString::number(result.id), file});
+            std::cout << std::flush;
+        }
+        if (json)
+            printJson(added);
+        return exitCode;
+    }
+    // check
+    QStringList problems;
+    const auto result = store.check(&problems);
+    if (json) {
+        printJson(QJsonObject {{u"ok"_qs, result.ok()}, {u"problems"_qs, QJsonArray::fromStringList(problems)}});
+    } else {
+        for (const QString &problem : std::as_const(problems))
+            std::cout << problem.toStdString() << '\n';
+        if (result.ok())
+            std::cout << "The catalog is in order.\n";
+    }
+    return result.ok() ? Success : Failure;
+}
