@@ -36,7 +36,7 @@ endforeach()
 set(POPPINS_MANIFEST_ENTRIES "${manifest_entries}")
 set(POPPINS_DOWNLOAD_BASE
     "https://cdn.jsdelivr.net/npm/@expo-google-fonts/poppins@${POPPINS_PACKAGE_VERSION}/")
-configure_file(${CMAKE_SOURCE_DIR}/src/platform/poppins_manifest.cpp.in
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/fonts/poppins_manifest.cpp.in
     ${CMAKE_BINARY_DIR}/generated/poppins_manifest.cpp @ONLY)
 target_sources(quorvell PRIVATE ${CMAKE_BINARY_DIR}/generated/poppins_manifest.cpp)
 

@@ -20,25 +20,25 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/video_probe.h
-    src/platform/font_manifest.cpp src/platform/font_manifest.h
-    src/platform/web_font_loader.cpp src/platform/web_font_loader.h
-    src/platform/account_store.cpp src/platform/account_store.h
-    src/platform/local_sign_in_provider.cpp src/platform/local_sign_in_provider.h
-    src/platform/oidc_answers.cpp src/platform/oidc_answers.h
-    src/platform/oidc_sign_in_provider.cpp src/platform/oidc_sign_in_provider.h
-    src/platform/password_hashing.cpp src/platform/password_hashing.h
-    src/platform/service_reply.cpp src/platform/service_reply.h
-    src/platform/sign_in_service.cpp src/platform/sign_in_service.h
-    src/platform/sign_in_settings.cpp src/platform/sign_in_settings.h
-    src/platform/file_dialog_picker.cpp src/platform/file_dialog_picker.h
-    src/platform/picker_service.cpp src/platform/picker_service.h
-    src/platform/system_ui_service.cpp src/platform/system_ui_service.h
-    src/platform/host_services.cpp src/platform/host_services.h
-    src/platform/logging.cpp src/platform/logging.h
-    src/platform/owned_continuation.h
-    src/platform/json_file_preferences_store.cpp src/platform/json_file_preferences_store.h
-    src/platform/platform_services.cpp src/platform/platform_services.h
-    src/platform/preferences_store.cpp src/platform/preferences_store.h
+    src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
+    src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h
+    src/platform/signin/account_store.cpp src/platform/signin/account_store.h
+    src/platform/signin/local_sign_in_provider.cpp src/platform/signin/local_sign_in_provider.h
+    src/platform/signin/oidc_answers.cpp src/platform/signin/oidc_answers.h
+    src/platform/signin/oidc_sign_in_provider.cpp src/platform/signin/oidc_sign_in_provider.h
+    src/platform/signin/password_hashing.cpp src/platform/signin/password_hashing.h
+    src/platform/services/service_reply.cpp src/platform/services/service_reply.h
+    src/platform/signin/sign_in_service.cpp src/platform/signin/sign_in_service.h
+    src/platform/signin/sign_in_settings.cpp src/platform/signin/sign_in_settings.h
+    src/platform/media/file_dialog_picker.cpp src/platform/media/file_dialog_picker.h
+    src/platform/media/picker_service.cpp src/platform/media/picker_service.h
+    src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
+    src/platform/services/host_services.cpp src/platform/services/host_services.h
+    src/platform/services/logging.cpp src/platform/services/logging.h
+    src/platform/services/owned_continuation.h
+    src/platform/preferences/json_file_preferences_store.cpp src/platform/preferences/json_file_preferences_store.h
+    src/platform/services/platform_services.cpp src/platform/services/platform_services.h
+    src/platform/preferences/preferences_store.cpp src/platform/preferences/preferences_store.h
     src/provider/auth_controller.cpp src/provider/auth_controller.h
     src/view/animation_clock.cpp src/view/animation_clock.h
     src/view/tab_selection.cpp src/view/tab_selection.h
@@ -93,8 +93,9 @@ include(cmake/material_icons.cmake)
 target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
-    ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform ${CMAKE_SOURCE_DIR}/src/platform/catalog
-    ${CMAKE_SOURCE_DIR}/src/provider
+    ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform/catalog ${CMAKE_SOURCE_DIR}/src/platform/fonts ${CMAKE_SOURCE_DIR}/src/platform/media
+    ${CMAKE_SOURCE_DIR}/src/platform/preferences ${CMAKE_SOURCE_DIR}/src/platform/services
+    ${CMAKE_SOURCE_DIR}/src/platform/signin ${CMAKE_SOURCE_DIR}/src/provider
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent

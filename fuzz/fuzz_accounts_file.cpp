@@ -4,7 +4,7 @@
 // the rest the file.
 
 #include "fuzz_support.h"
-#include "platform/account_store.h"
+#include "platform/signin/account_store.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,7 +3,7 @@
 // manifest entry and against an entry made from the input itself.
 
 #include "fuzz_support.h"
-#include "platform/font_manifest.h"
+#include "platform/fonts/font_manifest.h"
 
 #include <QCryptographicHash>
 

@@ -3,8 +3,8 @@
 // and as a password grant's answer.
 
 #include "fuzz_support.h"
-#include "platform/oidc_answers.h"
-#include "platform/sign_in_settings.h"
+#include "platform/signin/oidc_answers.h"
+#include "platform/signin/sign_in_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // none, and the file is never changed by being read.
 
 #include "fuzz_support.h"
-#include "platform/json_file_preferences_store.h"
+#include "platform/preferences/json_file_preferences_store.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // may speak to.
 
 #include "fuzz_support.h"
-#include "platform/sign_in_settings.h"
+#include "platform/signin/sign_in_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

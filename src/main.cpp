@@ -1,8 +1,8 @@
 #include "app/application_settings.h"
 #include "app/frame_probe.h"
 #include "app/startup_report.h"
-#include "platform/host_services.h"
-#include "platform/platform_services.h"
+#include "platform/services/host_services.h"
+#include "platform/services/platform_services.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

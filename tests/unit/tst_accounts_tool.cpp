@@ -1,5 +1,5 @@
-#include "platform/account_store.h"
-#include "platform/local_sign_in_provider.h"
+#include "platform/signin/account_store.h"
+#include "platform/signin/local_sign_in_provider.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "app/application_settings.h"
-#include "platform/file_dialog_picker.h"
+#include "platform/media/file_dialog_picker.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -1,5 +1,5 @@
 #include "log_capture.h"
-#include "platform/local_sign_in_provider.h"
+#include "platform/signin/local_sign_in_provider.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "log_capture.h"
-#include "platform/oidc_sign_in_provider.h"
-#include "platform/sign_in_settings.h"
+#include "platform/signin/oidc_sign_in_provider.h"
+#include "platform/signin/sign_in_settings.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -133,7 +133,7 @@ private slots:
         env.insert(u"ACCOUNTS_FILE"_qs, accountsFile.fileName());
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(u"node"_qs, {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/oidc/mock_oidc_server.mjs")});
+        m_server.start(u"node"_qs, {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/oidc/mock_oidc_server.mjs")});
         QVERIFY2(m_server.waitForStarted(10000), "Node.js must be installed (scripts/setup)");
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 20000);
         const QByteArray line = m_server.readLine().trimmed();

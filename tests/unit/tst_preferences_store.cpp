@@ -1,4 +1,4 @@
-#include "platform/json_file_preferences_store.h"
+#include "platform/preferences/json_file_preferences_store.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>

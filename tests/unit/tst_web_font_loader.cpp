@@ -1,4 +1,4 @@
-#include "platform/web_font_loader.h"
+#include "platform/fonts/web_font_loader.h"
 #include "test_files.h"
 #include "test_https_server.h"
 

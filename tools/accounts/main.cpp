@@ -3,8 +3,8 @@
 // when it is not a terminal; never taken from the command line.
 
 #include "app/application_settings.h"
-#include "platform/account_store.h"
-#include "platform/terminal_password.h"
+#include "platform/signin/account_store.h"
+#include "platform/signin/terminal_password.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

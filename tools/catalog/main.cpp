@@ -5,7 +5,7 @@
 #include "app/application_settings.h"
 #include "platform/catalog/local_catalog_store.h"
 #include "platform/catalog/multimedia_video_probe.h"
-#include "platform/terminal_password.h"
+#include "platform/signin/terminal_password.h"
 
 #include <QDir>
 #include <QFileInfo>

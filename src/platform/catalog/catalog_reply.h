@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/service_reply.h"
+#include "platform/services/service_reply.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,6 +1,6 @@
 #include "platform/catalog/local_catalog.h"
 
-#include "platform/logging.h"
+#include "platform/services/logging.h"
 
 #include <QJSEngine>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/picker_service.h"
+#include "platform/media/picker_service.h"
 
 #include <QtQml/qqmlregistration.h>
 

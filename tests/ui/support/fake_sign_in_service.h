@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sign_in_service.h"
+#include "platform/signin/sign_in_service.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "test_services.h"
 
-#include "platform/json_file_preferences_store.h"
-#include "platform/local_sign_in_provider.h"
-#include "platform/oidc_sign_in_provider.h"
-#include "platform/platform_services.h"
+#include "platform/preferences/json_file_preferences_store.h"
+#include "platform/signin/local_sign_in_provider.h"
+#include "platform/signin/oidc_sign_in_provider.h"
+#include "platform/services/platform_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +117,7 @@ bool TestServices::useOidcSignIn()
         m_oidcServer = std::make_unique<QProcess>();
         m_oidcServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_oidcServer->start(QStringLiteral("node"),
-                            {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/oidc/mock_oidc_server.mjs")});
+                            {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/oidc/mock_oidc_server.mjs")});
         if (!m_oidcServer->waitForStarted(10000)
             || !QTest::qWaitFor([this] { return m_oidcServer->canReadLine(); }, 20000))
             return false;

@@ -34,7 +34,7 @@ public:
     Q_INVOKABLE void removeSignIn();
     Q_INVOKABLE FakePickerService *useFakePicker();
 
-    // Starts the OpenID Connect test server (tests/oidc, password "correct
+    // Starts the OpenID Connect test server (tests/servers/oidc, password "correct
     // horse") once and registers the real OpenID Connect provider for it.
     // Returns false when the server could not be started.
     Q_INVOKABLE bool useOidcSignIn();

@@ -1,0 +1,71 @@
+#include "platform/services/host_services.h"
+
+#include "platform/signin/account_store.h"
+#include "platform/media/file_dialog_picker.h"
+#include "platform/preferences/json_file_preferences_store.h"
+#include "platform/signin/local_sign_in_provider.h"
+#include "platform/services/logging.h"
+#include "platform/signin/oidc_sign_in_provider.h"
+#include "platform/services/platform_services.h"
+#include "platform/signin/sign_in_settings.h"
+#include "platform/fonts/web_font_loader.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+void registerPreferences(PlatformServices &services)
+{
+    const QString path = JsonFilePreferencesStore::defaultFilePath();
+    if (path.isEmpty()) {
+        qCWarning(lcServices, "This host has no per-user data folder; running without a preferences store.");
+        return;
+    }
+    services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(path));
+}
+
+void registerFonts(PlatformServices &services)
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    WebFontSources sources {
+            QStringLiteral(":/qt/qml/Quorvell/assets/fonts"),
+            dataFolder.isEmpty() ? QString() : QDir(dataFolder).filePath(QStringLiteral("fonts")),
+            poppinsDownloadBase(),
+            poppinsFontFiles(),
+    };
+    services.registerFonts(std::make_unique<WebFontLoader>(QStringLiteral("Poppins"), std::move(sources)));
+}
+
+void registerSignIn(PlatformServices &services)
+{
+    const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
+    if (settings.provider == SignInSettings::Provider::None) {
+        qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(settings.problem));
+        return;
+    }
+    if (settings.provider == SignInSettings::Provider::OpenIdConnect) {
+        services.registerSignIn(
+                std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId, settings.clientSecret));
+        return;
+    }
+    const QString accounts = AccountStore::defaultFilePath();
+    if (accounts.isEmpty()) {
+        qCWarning(lcServices, "This host has no per-user data folder; running without a sign-in service.");
+        return;
+    }
+    services.registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
+}
+
+} // namespace
+
+void registerHostServices(PlatformServices &services)
+{
+    registerPreferences(services);
+    registerFonts(services);
+    registerSignIn(services);
+    services.registerSystemUi(std::make_unique<SystemUiService>());
+    services.registerPicker(std::make_unique<FileDialogPicker>());
+}

@@ -1,0 +1,56 @@
+#include "platform/signin/local_sign_in_provider.h"
+
+#include "platform/services/logging.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+LocalSignInProvider::LocalSignInProvider(const QString &accountsFile, QObject *parent)
+    : SignInService(parent), m_store(accountsFile)
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+LocalSignInProvider::~LocalSignInProvider()
+{
+    m_worker.waitForDone();
+}
+
+SignInReply *LocalSignInProvider::signIn(const QString &user, const QString &password)
+{
+    auto *reply = new SignInReply(this);
+    QtConcurrent::run(&m_worker, [store = m_store, user, now = m_clock()] {
+        return store.holdBackEnd(user, now);
+    }).then(reply, [this, reply, user, password](const QDateTime &holdBackEnd) {
+        const qint64 delayMs = holdBackEnd.isNull() ? 0 : std::max<qint64>(0, m_clock().msecsTo(holdBackEnd));
+        if (delayMs > 0)
+            qCInfo(lcSignIn, "Holding back the answer for \"%s\" for %lld ms after repeated failures.",
+                   qUtf8Printable(user), static_cast<long long>(delayMs));
+        QTimer::singleShot(delayMs, reply, [this, reply, user, password] {
+            QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
+                return store.signIn(user, password, now);
+            }).then(reply, [reply, user](const AccountStore::Answer &answer) {
+                if (answer.outcome == SignInReply::Accepted)
+                    qCInfo(lcSignIn, "Sign-in of \"%s\" accepted.", qUtf8Printable(user));
+                else
+                    qCWarning(lcSignIn, "Sign-in of \"%s\" not accepted: %s", qUtf8Printable(user),
+                              qUtf8Printable(answer.reason));
+                reply->finish(answer.outcome, answer.reason, answer.token);
+            });
+        });
+    });
+    return reply;
+}
+
+SignInReply *LocalSignInProvider::checkSession(const QString &token)
+{
+    auto *reply = new SignInReply(this);
+    QtConcurrent::run(&m_worker, [store = m_store, token, now = m_clock()] {
+        return store.checkSession(token, now);
+    }).then(reply, [reply](const AccountStore::Answer &answer) {
+        if (answer.outcome != SignInReply::Accepted)
+            qCInfo(lcSignIn, "Stored session not accepted: %s", qUtf8Printable(answer.reason));
+        reply->finish(answer.outcome, answer.reason);
+    });
+    return reply;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/services/service_reply.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The answer to one sign-in or session check (see ServiceReply).
+class SignInReply : public ServiceReply {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Replies come from the sign-in service.")
+
+    Q_PROPERTY(Outcome outcome READ outcome NOTIFY finished)
+    Q_PROPERTY(QString reason READ reason NOTIFY finished)
+
+public:
+    enum Outcome {
+        Pending,
+        Accepted,    // the credentials or the session token stand
+        Refused,     // they do not
+        Unreachable, // no answer could be had; reason says why
+    };
+    Q_ENUM(Outcome)
+
+    using ServiceReply::ServiceReply;
+
+    Outcome outcome() const { return m_outcome; }
+
+    // A text for people: never holds a password or a token.
+    QString reason() const { return m_reason; }
+
+    // The session token of an accepted sign-in. Not visible to QML.
+    QString token() const { return m_token; }
+
+    // Finishes the reply on a later turn of the event loop; later calls
+    // are ignored.
+    void finish(Outcome outcome, const QString &reason = {}, const QString &token = {});
+
+private:
+    Outcome m_outcome = Pending;
+    QString m_reason;
+    QString m_token;
+};
+
+// Checks administrators' credentials and stored session tokens.
+class SignInService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The sign-in service is registered with PlatformServices.")
+
+public:
+    using QObject::QObject;
+
+    // Both answer asynchronously through the returned reply, which the
+    // service owns.
+    Q_INVOKABLE virtual SignInReply *signIn(const QString &user, const QString &password) = 0;
+    Q_INVOKABLE virtual SignInReply *checkSession(const QString &token) = 0;
+};
