@@ -1,0 +1,232 @@
+#include "test_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = true;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// Drives the real quorvell-catalog executable on a catalog in a temporary
+// folder, as an administrator's script would.
+class TestCatalogTool : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString catalog() const { return m_dir->filePath(u"catalog"_qs); }
+
+    void start(QProcess &process, const QStringList &args, const std::function<void()> &childSetUp = {})
+    {
+#ifdef Q_OS_UNIX
+        if (childSetUp)
+            process.setChildProcessModifier(childSetUp);
+#endif
+        process.start(QStringLiteral(QUORVELL_CATALOG_TOOL), QStringList {u"--catalog"_qs, catalog()} + args);
+        process.closeWriteChannel();
+    }
+
+    Run run(const QStringList &args, const std::function<void()> &childSetUp = {})
+    {
+        QProcess process;
+        start(process, args, childSetUp);
+        if (!process.waitForFinished(60000))
+            return {};
+        return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // A video the player opens, grown to size by padding after its end.
+    QString bigVideo(qint64 size)
+    {
+        const QString path = m_dir->filePath(u"big clip.webm"_qs);
+        QByteArray bytes = fileBytes(QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"));
+        bytes.append(QByteArray(size - bytes.size(), '\0'));
+        writeFile(path, bytes);
+        return path;
+    }
+
+    qint64 partBytes() const
+    {
+        qint64 most = -1;
+        for (const QFileInfo &part : QDir(catalog() + u"/media/tmp"_qs).entryInfoList({u"*.part"_qs}, QDir::Files))
+            most = std::max(most, part.size());
+        return most;
+    }
+
+    void expectAnOrderlyCatalog(const QString &playlist, int entries)
+    {
+        const Run check = run({u"check"_qs});
+        QVERIFY2(check.exitCode == 0 && !check.crashed, qPrintable(check.out + check.err));
+        const Run videos = run({u"--json"_qs, u"videos"_qs, playlist});
+        QCOMPARE(videos.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(videos.out.toUtf8()).array().size(), entries);
+        QCOMPARE(QDir(catalog() + u"/media/tmp"_qs).entryList({u"*.part"_qs}, QDir::Files), QStringList());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void scriptsAPlaylistFromStartToEnd()
+    {
+        const QString picture = m_dir->filePath(u"cover.png"_qs);
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+
+        const Run created = run({u"create"_qs, u"Evening news"_qs, u"--thumbnail"_qs, picture});
+        QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+        const QString id = created.out.trimmed();
+        QVERIFY(QRegularExpression(u"^[0-9]+$"_qs).match(id).hasMatch());
+
+        const QString clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
+        const Run added = run({u"add"_qs, id, clip});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+        const QString entry = added.out.section(u'\t', 0, 0);
+        QVERIFY(QRegularExpression(u"^[0-9]+$"_qs).match(entry).hasMatch());
+        QVERIFY2(added.err.isEmpty(), qPrintable(added.err)); // no progress bar when not on a terminal
+
+        const Run listed = run({u"playlists"_qs});
+        QCOMPARE(listed.out.section(u'\t', 0, 2), id + u"\tEvening news\t1"_qs);
+        const Run videos = run({u"videos"_qs, id});
+        QVERIFY2(videos.out.startsWith(entry + u"\tclip-320x180\t"_qs), qPrintable(videos.out));
+        QCOMPARE(run({u"check"_qs}).exitCode, 0);
+
+        QCOMPARE(run({u"remove-video"_qs, id, entry}).exitCode, 0);
+        QCOMPARE(run({u"remove-video"_qs, id, entry}).exitCode, 1);
+        QCOMPARE(run({u"remove-playlist"_qs, id}).exitCode, 0);
+        QCOMPARE(run({u"playlists"_qs}).out, QString());
+        QCOMPARE(run({u"check"_qs}).exitCode, 0);
+    }
+
+    void refusesBadUse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList {} << 2 << u"usage: quorvell-catalog"_qs;
+        QTest::newRow("unknown command") << QStringList {u"drop"_qs} << 2 << u"unknown command"_qs;
+        QTest::newRow("id not a number") << QStringList {u"videos"_qs, u"1; DROP TABLE entries"_qs} << 2
+                                         << u"positive whole numbers"_qs;
+        QTest::newRow("empty title") << QStringList {u"create"_qs, u"   "_qs} << 1 << u"needs a title"_qs;
+        QTest::newRow("no such playlist") << QStringList {u"add"_qs, u"99"_qs, u"/dev/zero"_qs} << 1
+                                          << u"no such playlist"_qs;
+        QTest::newRow("thumbnail with another command")
+                << QStringList {u"playlists"_qs, u"--thumbnail"_qs, u"x.png"_qs} << 2 << u"usage"_qs;
+    }
+
+    void refusesBadUse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    // Files a person might pick by mistake or on purpose: each is refused
+    // without reading from it, and the catalog stays in order.
+    void refusesFilesThatAreNotVideos()
+    {
+        const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
+        const QString text = m_dir->filePath(u"notes.mp4"_qs);
+        QVERIFY(writeFile(text, "just text\n"));
+        const QString empty = m_dir->filePath(u"empty.mp4"_qs);
+        QVERIFY(writeFile(empty, {}));
+        QStringList files {text, empty, u"/dev/zero"_qs, m_dir->path(), m_dir->filePath(u"missing.mp4"_qs)};
+#ifdef Q_OS_UNIX
+        const QString loop = m_dir->filePath(u"loop.mp4"_qs);
+        QVERIFY(QFile::link(loop, loop));
+        files.append(loop);
+#endif
+        const Run added = run(QStringList {u"add"_qs, id} + files);
+        QCOMPARE(added.exitCode, 1);
+        QCOMPARE(added.out, QString());
+        QCOMPARE(added.err.count(u'\n'), files.size());
+        expectAnOrderlyCatalog(id, 0);
+    }
+
+    // The tool is killed at many moments of a copy; whatever moment it
+    // died, the catalog is in order afterwards and holds the video or not.
+    void aKilledCopyLeavesAnOrderlyCatalog()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("kills with SIGKILL");
+#else
+        const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
+        const qint64 size = 48 * 1024 * 1024;
+        const QString clip = bigVideo(size);
+        int stored = 0;
+        for (qint64 killAt : {qint64(0), qint64(1) << 20, qint64(8) << 20, qint64(24) << 20, qint64(40) << 20, size}) {
+            QProcess tool;
+            start(tool, {u"add"_qs, id, clip});
+            // Waits until the copy has come that far (a part file that
+            // large, or the copy finished), then kills at once.
+            QVERIFY(QTest::qWaitFor(
+                    [&] { return partBytes() >= killAt || tool.state() == QProcess::NotRunning; }, 60000));
+            if (tool.state() == QProcess::Running)
+                ::kill(pid_t(tool.processId()), SIGKILL);
+            tool.waitForFinished(30000);
+            if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+                ++stored;
+            QVERIFY(!QTest::currentTestFailed());
+            const Run videos = run({u"--json"_qs, u"videos"_qs, id});
+            const int entries = int(QJsonDocument::fromJson(videos.out.toUtf8()).array().size());
+            QVERIFY(entries >= stored);
+            expectAnOrderlyCatalog(id, entries);
+            if (QTest::currentTestFailed())
+                return;
+        }
+#endif
+    }
+
+    // A full disk (here a file-size limit) stops the copy; the catalog
+    // stays in order and the next add goes through.
+    void aFullDiskLeavesAnOrderlyCatalog()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a per-process file-size limit");
+#else
+        const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
+        const QString clip = bigVideo(8 * 1024 * 1024);
+        const Run full = run({u"add"_qs, id, clip}, [] {
+            const rlimit fileSize {2 * 1024 * 1024, 2 * 1024 * 1024};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+            std::signal(SIGXFSZ, SIG_IGN); // a failing write, as on a full disk
+        });
+        QCOMPARE(full.exitCode, 1);
+        QVERIFY2(!full.err.isEmpty(), qPrintable(full.err));
+        expectAnOrderlyCatalog(id, 0);
+        QCOMPARE(run({u"add"_qs, id, clip}).exitCode, 0);
+        expectAnOrderlyCatalog(id, 1);
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogTool)
+#include "tst_catalog_tool.moc"
