@@ -12,7 +12,9 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
+    src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
+    src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
     src/platform/font_manifest.cpp src/platform/font_manifest.h
     src/platform/web_font_loader.cpp src/platform/web_font_loader.h

@@ -6,9 +6,9 @@
 // What the catalog accepts from people, whatever backend keeps it.
 namespace CatalogRules {
 
-constexpr int maxTitleLength = 120;          // characters (code points), after trimming
+constexpr int maxTitleLength = 120;             // characters (code points), after trimming
 constexpr qint64 maxPicturePixels = 40'000'000; // refused before decoding
-constexpr int thumbnailSide = 640;            // stored thumbnails fit a square of this side
+constexpr int thumbnailSide = 640;              // stored thumbnails fit a square of this side
 
 // The title as stored: trimmed. Empty, with problem set, when it is refused.
 QString title(const QString &typed, QString *problem);
