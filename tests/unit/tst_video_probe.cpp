@@ -84,8 +84,11 @@ private slots:
 
         const QString notShown = QStringLiteral(" is not a video the player can show: ");
         QTest::newRow("sound only") << media("sound-only.ogg") << notShown + QStringLiteral("it has no video track.");
-        QTest::newRow("text named .mp4") << media("not-a-video.mp4") << notShown;
-        QTest::newRow("empty file") << m_dir.filePath(QStringLiteral("empty.webm")) << notShown;
+        // The player's own words (GStreamer's, here) give the reason.
+        QTest::newRow("text named .mp4") << media("not-a-video.mp4")
+                                         << notShown + QStringLiteral("Could not determine type of stream.");
+        QTest::newRow("empty file") << m_dir.filePath(QStringLiteral("empty.webm"))
+                                    << notShown + QStringLiteral("Stream contains no data.");
         QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("gone.webm")) << u" does not exist."_qs;
         QTest::newRow("folder") << m_dir.path() << u" is not a regular file."_qs;
     }
@@ -99,9 +102,7 @@ private slots:
         VideoFacts facts;
         QString problem;
         QVERIFY(!probe.probe(file, &facts, &problem));
-        QVERIFY2(problem.startsWith(QDir::toNativeSeparators(file) + reason), qPrintable(problem));
-        // The player's own words follow, not an empty reason.
-        QVERIFY2(!problem.endsWith(u": "_qs), qPrintable(problem));
+        QCOMPARE(problem, QDir::toNativeSeparators(file) + reason);
         QVERIFY(facts.frame.isNull());
     }
 

@@ -22,6 +22,8 @@ bool waitFor(QEventLoop &loop, const QDeadlineTimer &deadline, const std::functi
 {
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire early, and the deadline would be missed by a hair.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     while (!done()) {
         if (deadline.hasExpired())
