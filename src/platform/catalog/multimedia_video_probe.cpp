@@ -61,13 +61,15 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     const QDeadlineTimer deadline(m_timeout);
     const QString seconds = QString::number(double(m_timeout.count()) / 1000.0);
 
+    // The player still hands the sink a last frame while it is destroyed, so
+    // everything the sink's handler uses is made before the player.
+    QVideoFrame frame;
+    bool seeked = false;
     QEventLoop loop;
     QVideoSink sink;
     QMediaPlayer player; // after the sink, so it lets go of the sink first
     player.setVideoOutput(&sink);
 
-    QVideoFrame frame;
-    bool seeked = false;
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &shownFrame) {
         // Frames of the preroll before the seek are not the one asked for.
         if (seeked && shownFrame.isValid()) {
