@@ -71,8 +71,8 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     player.setVideoOutput(&sink);
 
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &shownFrame) {
-        // Frames of the preroll before the seek are not the one asked for.
-        if (seeked && shownFrame.isValid()) {
+        // The first frame after the seek is the one asked for; stopping sends more.
+        if (seeked && !frame.isValid() && shownFrame.isValid()) {
             frame = shownFrame;
             loop.quit();
         }
