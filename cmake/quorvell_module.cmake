@@ -18,7 +18,9 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h
     src/platform/catalog/upload_list_model.cpp src/platform/catalog/upload_list_model.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
+    src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
+    src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
     src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
     src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h

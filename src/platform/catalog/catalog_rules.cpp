@@ -1,5 +1,7 @@
 #include "platform/catalog/catalog_rules.h"
 
+#include "platform/catalog/jpeg_completeness.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +68,13 @@ QImage thumbnailPicture(const QString &file, QString *problem)
                            .arg(size.height())
                            .arg(maxPicturePixels / 1'000'000);
         return {};
+    }
+    if (format == "jpeg") {
+        QFile whole(file);
+        if (!whole.open(QIODevice::ReadOnly) || !jpegIsComplete(whole)) {
+            *problem = QStringLiteral("%1 cannot be read as a picture: it is cut short or damaged.").arg(shown);
+            return {};
+        }
     }
     if (size.width() > thumbnailSide || size.height() > thumbnailSide)
         reader.setScaledSize(size.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio));
