@@ -133,8 +133,8 @@ private slots:
         QTest::newRow("id not a number") << QStringList {u"videos"_qs, u"1; DROP TABLE entries"_qs} << 2
                                          << u"positive whole numbers"_qs;
         QTest::newRow("empty title") << QStringList {u"create"_qs, u"   "_qs} << 1 << u"needs a title"_qs;
-        QTest::newRow("no such playlist") << QStringList {u"add"_qs, u"99"_qs, u"/dev/zero"_qs} << 1
-                                          << u"no such playlist"_qs;
+        QTest::newRow("no such playlist")
+                << QStringList {u"add"_qs, u"99"_qs, u"/dev/zero"_qs} << 1 << u"no such playlist"_qs;
         QTest::newRow("thumbnail with another command")
                 << QStringList {u"playlists"_qs, u"--thumbnail"_qs, u"x.png"_qs} << 2 << u"usage"_qs;
     }
@@ -187,8 +187,8 @@ private slots:
             start(tool, {u"add"_qs, id, clip});
             // Waits until the copy has come that far (a part file that
             // large, or the copy finished), then kills at once.
-            QVERIFY(QTest::qWaitFor(
-                    [&] { return partBytes() >= killAt || tool.state() == QProcess::NotRunning; }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return partBytes() >= killAt || tool.state() == QProcess::NotRunning; },
+                                    60000));
             if (tool.state() == QProcess::Running)
                 ::kill(pid_t(tool.processId()), SIGKILL);
             tool.waitForFinished(30000);

@@ -57,10 +57,7 @@ private slots:
         QTRY_VERIFY(playlists->property("loaded").toBool());
     }
 
-    void cleanup()
-    {
-        m_catalog.reset();
-    }
+    void cleanup() { m_catalog.reset(); }
 
     void modelsFollowChangesWithoutAReload()
     {

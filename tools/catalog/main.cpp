@@ -189,8 +189,8 @@ int main(int argc, char *argv[])
     }
     const QString command = args.value(0);
     static const QHash<QString, std::pair<int, int>> arity {
-            {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},       {u"remove-playlist"_qs, {2, 2}},
-            {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}},      {u"remove-video"_qs, {3, 3}},
+            {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},   {u"remove-playlist"_qs, {2, 2}},
+            {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}}, {u"remove-video"_qs, {3, 3}},
             {u"check"_qs, {1, 1}},
     };
     if (!arity.contains(command)) {
@@ -215,8 +215,8 @@ int main(int argc, char *argv[])
 
     qint64 first = 0;
     qint64 second = 0;
-    const bool needsIds = command == u"remove-playlist" || command == u"videos" || command == u"add"
-            || command == u"remove-video";
+    const bool needsIds =
+            command == u"remove-playlist" || command == u"videos" || command == u"add" || command == u"remove-video";
     if (needsIds && (!parseId(args.at(1), &first) || (command == u"remove-video" && !parseId(args.at(2), &second)))) {
         printError(QStringLiteral("ids are positive whole numbers."));
         return UsageError;
@@ -234,7 +234,8 @@ int main(int argc, char *argv[])
         return Success;
     }
     if (command == u"remove-playlist" || command == u"remove-video") {
-        const auto result = command == u"remove-playlist" ? store.removePlaylist(first) : store.removeVideo(first, second);
+        const auto result =
+                command == u"remove-playlist" ? store.removePlaylist(first) : store.removeVideo(first, second);
         return result.ok() ? Success : failure(result);
     }
     if (command == u"add") {

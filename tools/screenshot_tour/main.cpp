@@ -9,10 +9,10 @@
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
-#include "platform/signin/account_store.h"
-#include "platform/services/host_services.h"
 #include "platform/preferences/json_file_preferences_store.h"
+#include "platform/services/host_services.h"
 #include "platform/services/platform_services.h"
+#include "platform/signin/account_store.h"
 #include "screenshot_tour.h"
 
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "platform/services/host_services.h"
 
-#include "platform/signin/account_store.h"
+#include "platform/fonts/web_font_loader.h"
 #include "platform/media/file_dialog_picker.h"
 #include "platform/preferences/json_file_preferences_store.h"
-#include "platform/signin/local_sign_in_provider.h"
 #include "platform/services/logging.h"
-#include "platform/signin/oidc_sign_in_provider.h"
 #include "platform/services/platform_services.h"
+#include "platform/signin/account_store.h"
+#include "platform/signin/local_sign_in_provider.h"
+#include "platform/signin/oidc_sign_in_provider.h"
 #include "platform/signin/sign_in_settings.h"
-#include "platform/fonts/web_font_loader.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/catalog/catalog_service.h"
+#include "platform/fonts/web_font_loader.h"
 #include "platform/media/picker_service.h"
+#include "platform/media/system_ui_service.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/signin/sign_in_service.h"
-#include "platform/media/system_ui_service.h"
-#include "platform/fonts/web_font_loader.h"
 
 #include <QJSEngine>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "test_services.h"
 
 #include "platform/preferences/json_file_preferences_store.h"
+#include "platform/services/platform_services.h"
 #include "platform/signin/local_sign_in_provider.h"
 #include "platform/signin/oidc_sign_in_provider.h"
-#include "platform/services/platform_services.h"
 
 #include <QDir>
 #include <QFile>
