@@ -153,10 +153,21 @@ int listVideos(LocalCatalogStore &store, qint64 playlist, bool json)
     return Success;
 }
 
+// Standard error is for this tool's own messages: the media back end's
+// notes about render back ends and runtime folders are not for the person
+// running a script. Our own categories and anything critical still show.
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type < QtCriticalMsg && !QByteArray(context.category ? context.category : "").startsWith("quorvell"))
+        return;
+    std::cerr << qFormatLogMessage(type, context, message).toStdString() << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietMessages);
     ApplicationSettings::applyIdentity();
     // The video probe plays files with Qt Multimedia, which needs a GUI
     // application object; no window is ever shown.

@@ -1,5 +1,7 @@
 #include "platform/services/host_services.h"
 
+#include "platform/catalog/local_catalog.h"
+#include "platform/catalog/multimedia_video_probe.h"
 #include "platform/fonts/web_font_loader.h"
 #include "platform/media/file_dialog_picker.h"
 #include "platform/preferences/json_file_preferences_store.h"
@@ -59,6 +61,17 @@ void registerSignIn(PlatformServices &services)
     services.registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
 }
 
+void registerCatalog(PlatformServices &services)
+{
+    const QString folder = LocalCatalogStore::defaultFolder();
+    if (folder.isEmpty()) {
+        qCWarning(lcServices, "This host has no per-user data folder; running without a catalog.");
+        return;
+    }
+    services.registerCatalog(
+            std::make_unique<LocalCatalog>(folder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
+}
+
 } // namespace
 
 void registerHostServices(PlatformServices &services)
@@ -68,4 +81,5 @@ void registerHostServices(PlatformServices &services)
     registerSignIn(services);
     services.registerSystemUi(std::make_unique<SystemUiService>());
     services.registerPicker(std::make_unique<FileDialogPicker>());
+    registerCatalog(services);
 }
