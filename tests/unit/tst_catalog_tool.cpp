@@ -1,5 +1,8 @@
+#include "fake_video_probe.h"
+#include "platform/catalog/local_catalog.h"
 #include "test_files.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -203,6 +206,34 @@ private slots:
                 return;
         }
 #endif
+    }
+
+    // The app and the tool change one catalog at the same time: every
+    // change is kept, nobody sees "database is locked", and the app's list
+    // shows the tool's playlists without being told.
+    void theAppAndTheToolWriteAtOnce()
+    {
+        LocalCatalog app(catalog(), [] { return std::make_unique<FakeVideoProbe>(); });
+        QAbstractItemModel *playlists = app.playlists();
+        std::vector<std::unique_ptr<QProcess>> tools;
+        for (int i = 1; i <= 4; ++i) {
+            tools.push_back(std::make_unique<QProcess>());
+            start(*tools.back(), {u"create"_qs, u"From the tool %1"_qs.arg(i)});
+        }
+        int done = 0;
+        for (int i = 1; i <= 4; ++i) {
+            CatalogReply *reply = app.createPlaylist(u"From the app %1"_qs.arg(i), {});
+            connect(reply, &CatalogReply::finished, this,
+                    [&done, reply] { done += reply->outcome() == CatalogReply::Done; });
+        }
+        for (const auto &tool : tools) {
+            QVERIFY(tool->waitForFinished(60000));
+            QVERIFY2(tool->exitCode() == 0, tool->readAllStandardError().constData());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->rowCount(), 8, 10000);
+        const Run listed = run({u"playlists"_qs});
+        QCOMPARE(listed.out.count(u'\n'), 8);
     }
 
     // A full disk (here a file-size limit) stops the copy; the catalog
