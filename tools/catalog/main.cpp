@@ -100,57 +100,66 @@ private:
     int m_percent = -1;
 };
 
-int listPlaylists(LocalCatalogStore &store, bool json)
+// Reads every page that read gives (offset, page, total) and prints each
+// item as a line (fields) or, with json, all of them as one array.
+template<typename Item, typename Read, typename Fields, typename Object>
+int printAll(Read read, Fields fields, Object object, bool json)
 {
     QJsonArray all;
     for (qint64 offset = 0, total = 1; offset < total;) {
-        QList<LocalCatalogStore::Playlist> page;
-        if (const auto result = store.playlists(offset, 500, &page, &total); !result.ok())
+        QList<Item> page;
+        if (const auto result = read(offset, &page, &total); !result.ok())
             return failure(result);
-        for (const auto &p : std::as_const(page)) {
-            const QString changed = p.changed.toUTC().toString(Qt::ISODate);
-            if (json)
-                all.append(QJsonObject {{u"id"_qs, p.id},
-                                        {u"title"_qs, p.title},
-                                        {u"videos"_qs, p.videoCount},
-                                        {u"changed"_qs, changed},
-                                        {u"thumbnail"_qs, p.thumbnail}});
-            else
-                printLine({QString::number(p.id), p.title, QString::number(p.videoCount), changed});
-        }
-        offset += page.size();
+        for (const Item &item : std::as_const(page))
+            json ? all.append(object(item)) : printLine(fields(item));
         if (page.isEmpty())
             break;
+        offset += page.size();
     }
     if (json)
         printJson(all);
     return Success;
 }
 
+constexpr int linesPerRead = 500;
+
+int listPlaylists(LocalCatalogStore &store, bool json)
+{
+    using Playlist = LocalCatalogStore::Playlist;
+    return printAll<Playlist>([&store](qint64 offset, QList<Playlist> *page,
+                                       qint64 *total) { return store.playlists(offset, linesPerRead, page, total); },
+                              [](const Playlist &p) {
+                                  return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
+                                                      p.changed.toUTC().toString(Qt::ISODate)};
+                              },
+                              [](const Playlist &p) {
+                                  return QJsonObject {{u"id"_qs, p.id},
+                                                      {u"title"_qs, p.title},
+                                                      {u"videos"_qs, p.videoCount},
+                                                      {u"changed"_qs, p.changed.toUTC().toString(Qt::ISODate)},
+                                                      {u"thumbnail"_qs, p.thumbnail}};
+                              },
+                              json);
+}
+
 int listVideos(LocalCatalogStore &store, qint64 playlist, bool json)
 {
-    QJsonArray all;
-    for (qint64 offset = 0, total = 1; offset < total;) {
-        QList<LocalCatalogStore::Entry> page;
-        if (const auto result = store.videos(playlist, offset, 500, &page, &total); !result.ok())
-            return failure(result);
-        for (const auto &e : std::as_const(page)) {
-            if (json)
-                all.append(QJsonObject {{u"id"_qs, e.id},
-                                        {u"title"_qs, e.title},
-                                        {u"durationMs"_qs, e.durationMs},
-                                        {u"file"_qs, e.file},
-                                        {u"added"_qs, e.added.toUTC().toString(Qt::ISODate)}});
-            else
-                printLine({QString::number(e.id), e.title, QString::number(e.durationMs), e.file});
-        }
-        offset += page.size();
-        if (page.isEmpty())
-            break;
-    }
-    if (json)
-        printJson(all);
-    return Success;
+    using Entry = LocalCatalogStore::Entry;
+    return printAll<Entry>(
+            [&store, playlist](qint64 offset, QList<Entry> *page, qint64 *total) {
+                return store.videos(playlist, offset, linesPerRead, page, total);
+            },
+            [](const Entry &e) {
+                return QStringList {QString::number(e.id), e.title, QString::number(e.durationMs), e.file};
+            },
+            [](const Entry &e) {
+                return QJsonObject {{u"id"_qs, e.id},
+                                    {u"title"_qs, e.title},
+                                    {u"durationMs"_qs, e.durationMs},
+                                    {u"file"_qs, e.file},
+                                    {u"added"_qs, e.added.toUTC().toString(Qt::ISODate)}};
+            },
+            json);
 }
 
 // Standard error is for this tool's own messages: the media back end's
