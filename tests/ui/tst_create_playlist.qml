@@ -36,10 +36,11 @@ TestCase {
     function pick(create, file) {
         picker.nextFile = file;
         const calls = picker.calls;
+        const answered = picker.answered;
         mouseClick(findChild(create, "thumbnailArea"));
         tryCompare(picker, "calls", calls + 1);
         compare(picker.lastKind, PickerService.Image);
-        wait(50);
+        tryCompare(picker, "answered", answered + 1);
     }
 
     function test_freshScreenAsksForAThumbnailAndATitle() {
@@ -106,7 +107,6 @@ TestCase {
         keyClick(Qt.Key_N);
         pick(create, pictures + "red-64x48.png");
         mouseClick(findChild(create, "createButton"));
-        wait(100);
         compare(navigator.depth, 2);
         compare(navigator.currentItem, create);
         compare(create.titleController.text, "n");

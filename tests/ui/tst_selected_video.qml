@@ -71,7 +71,9 @@ TestCase {
     function test_soundOnlyFileIsLaidOutSquare() {
         const preview = openPreview("sound-only.ogg").currentItem;
         tryCompare(preview, "isLoading", false, 10000);
-        wait(300);
+        // Once its tracks are known, a picture size would have been too.
+        tryVerify(() => preview.player.hasAudio, 5000);
+        verify(!preview.player.hasVideo);
         compare(preview.aspectRatio, 1.0);
         const frame = findChild(preview, "videoFrame");
         compare(frame.width, frame.height);
@@ -81,7 +83,7 @@ TestCase {
         ignoreWarning(/The video player cannot open .*not-a-video\.mp4/);
         const navigator = openPreview("not-a-video.mp4");
         const preview = navigator.currentItem;
-        wait(2000);
+        tryVerify(() => preview.player.error !== MediaPlayer.NoError, 10000);
         verify(preview.isLoading);
         verify(findChild(preview, "spinner").visible);
         mouseClick(findChild(preview, "backButton"));
@@ -100,7 +102,7 @@ TestCase {
         navigator.pushPage(Pages.selectedVideo, { file: file });
         tryCompare(navigator, "busy", false);
         const preview = navigator.currentItem;
-        wait(1000);
+        tryVerify(() => preview.player.error !== MediaPlayer.NoError, 20000);
         verify(preview.isLoading);
         verify(findChild(preview, "spinner").visible);
         mouseClick(findChild(preview, "backButton"));
@@ -138,7 +140,6 @@ TestCase {
         const navigator = openPreview("clip-320x180.webm");
         const preview = navigator.currentItem;
         mouseClick(findChild(preview, "sendLabel"));
-        wait(100);
         compare(navigator.depth, 2);
         compare(navigator.currentItem, preview);
     }
