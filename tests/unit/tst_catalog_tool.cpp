@@ -213,13 +213,15 @@ private slots:
     // shows the tool's playlists without being told.
     void theAppAndTheToolWriteAtOnce()
     {
-        LocalCatalog app(catalog(), [] { return std::make_unique<FakeVideoProbe>(); });
-        QAbstractItemModel *playlists = app.playlists();
+        // They even make the catalog together: whoever comes second finds
+        // the schema in place.
         std::vector<std::unique_ptr<QProcess>> tools;
         for (int i = 1; i <= 4; ++i) {
             tools.push_back(std::make_unique<QProcess>());
             start(*tools.back(), {u"create"_qs, u"From the tool %1"_qs.arg(i)});
         }
+        LocalCatalog app(catalog(), [] { return std::make_unique<FakeVideoProbe>(); });
+        QAbstractItemModel *playlists = app.playlists();
         int done = 0;
         for (int i = 1; i <= 4; ++i) {
             CatalogReply *reply = app.createPlaylist(u"From the app %1"_qs.arg(i), {});

@@ -143,7 +143,9 @@ private slots:
         const qint64 b = create(u"B"_qs);
         const QString clip = video(u"Clip.MP4"_qs, QByteArray(3 * 1024 * 1024 + 5, 'v'));
         const LocalCatalogStore::Result first = m_store->addVideo(a, clip, m_probe);
-        const LocalCatalogStore::Result second = m_store->addVideo(b, clip, m_probe);
+        // The same bytes under another name and extension.
+        const QString again = video(u"Clip.webm"_qs, fileBytes(clip));
+        const LocalCatalogStore::Result second = m_store->addVideo(b, again, m_probe);
         QVERIFY(first.ok() && second.ok());
         QStringList files = mediaFiles();
         QCOMPARE(files.size(), 1);
@@ -187,6 +189,28 @@ private slots:
                  LocalCatalogStore::Result::Refused); // no such playlist
     }
 
+    // The playlist goes while its video is being copied: the add is refused
+    // and leaves no file behind.
+    void aPlaylistRemovedDuringTheCopyRefusesTheAdd()
+    {
+        const qint64 id = create(u"A"_qs);
+        LocalCatalogStore other(folder());
+        QVERIFY(other.open().ok());
+        bool removed = false;
+        const auto result = m_store->addVideo(id, video(u"v.mp4"_qs, QByteArray(3 * 1024 * 1024, 'v')), m_probe,
+                                              [&](qint64, qint64) {
+                                                  if (!removed)
+                                                      removed = other.removePlaylist(id).ok();
+                                                  return true;
+                                              });
+        QVERIFY(removed);
+        QCOMPARE(result.status, LocalCatalogStore::Result::Refused);
+        QVERIFY2(result.message.contains(u"no such playlist"_qs), qPrintable(result.message));
+        QCOMPARE(mediaFiles(), QStringList());
+        QStringList problems;
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
     void aCancelledCopyLeavesNothingBehind()
     {
         const qint64 id = create(u"A"_qs);
@@ -215,6 +239,9 @@ private slots:
         QVERIFY(m_store->addVideo(id, video(u"kept.mp4"_qs, "kept"), m_probe).ok());
         QVERIFY(writeFile(folder() + u"/media/tmp/abandoned.part"_qs, "half"));
         QVERIFY(writeFile(folder() + u"/media/"_qs + QString(64, u'a') + u".mp4"_qs, "orphan"));
+        // Files the catalog would never name are not its to remove.
+        QVERIFY(writeFile(folder() + u"/media/holiday.jpg"_qs, "someone's picture"));
+        QVERIFY(writeFile(folder() + u"/media/sub/"_qs + QString(64, u'b') + u".mp4"_qs, "someone's video"));
         QStringList problems;
         QVERIFY(!m_store->check(&problems).ok());
         QVERIFY2(problems.join(u'\n').contains(u"file without an entry"_qs), qPrintable(problems.join(u'\n')));
@@ -222,8 +249,15 @@ private slots:
         m_store = std::make_unique<LocalCatalogStore>(folder());
         QVERIFY(m_store->open().ok());
         QCOMPARE(QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files), QStringList());
-        QCOMPARE(mediaFiles().size(), 1);
+        QCOMPARE(mediaFiles().size(), 2); // the kept video and holiday.jpg
+        QVERIFY(QFile::exists(folder() + u"/media/sub/"_qs + QString(64, u'b') + u".mp4"_qs));
         QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+
+        // A new catalog in a folder that already holds media keeps it all.
+        QVERIFY(writeFile(m_dir->filePath(u"fresh/media/"_qs) + QString(64, u'c') + u".mp4"_qs, "kept"));
+        LocalCatalogStore fresh(m_dir->filePath(u"fresh"_qs));
+        QVERIFY(fresh.open().ok());
+        QVERIFY(QFile::exists(m_dir->filePath(u"fresh/media/"_qs) + QString(64, u'c') + u".mp4"_qs));
     }
 
     void migratesACatalogFromAnOlderSchema()

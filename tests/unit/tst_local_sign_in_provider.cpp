@@ -191,6 +191,21 @@ private slots:
         QVERIFY(!m_log->messages().mid(before).join(u'\n').contains(u"Holding back"_qs));
     }
 
+    // Attempts made together all pass the provider's wait before any of them
+    // has failed; the store itself refuses a name while it is held back.
+    void theStoreRefusesANameWhileItIsHeldBack()
+    {
+        AccountStore store(m_accountsFile);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < AccountStore::freeFailures; ++i)
+            QCOMPARE(store.signIn(u"admin"_qs, u"guess"_qs, now).outcome, SignInReply::Refused);
+        QCOMPARE(store.holdBackEnd(u"ADMIN"_qs, now), now.addSecs(1));
+        QCOMPARE(store.signIn(u"admin"_qs, password, now.addMSecs(999)).outcome, SignInReply::Refused);
+        const AccountStore::Answer later = store.signIn(u"admin"_qs, password, now.addSecs(1));
+        QCOMPARE(later.outcome, SignInReply::Accepted);
+        m_issuedTokens.append(later.token);
+    }
+
     void sessionEndsWhenItExpiresItsPasswordChangesOrItsAccountGoes()
     {
         const QString token = signInForToken(u"admin"_qs, password);

@@ -67,11 +67,23 @@ bool migrate(QSqlDatabase &db, QString *problem)
     }
     if (version == currentVersion())
         return true;
-    if (!db.transaction()) {
-        *problem = db.lastError().text();
+    // Another process may be migrating the same catalog: take the write
+    // lock first, then read the version again under it.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        *problem = query.lastError().text();
         return false;
     }
-    for (int step = version; step < currentVersion(); ++step) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *problem = query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    const int lockedVersion = query.value(0).toInt();
+    if (lockedVersion == currentVersion()) {
+        db.rollback();
+        return true;
+    }
+    for (int step = lockedVersion; step < currentVersion(); ++step) {
         for (const QString &statement : steps().at(step)) {
             if (!query.exec(statement)) {
                 *problem = query.lastError().text();
@@ -81,8 +93,13 @@ bool migrate(QSqlDatabase &db, QString *problem)
         }
     }
     // PRAGMA takes no bound values; the number is ours.
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion())) || !db.commit()) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion()))) {
         *problem = query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *problem = db.lastError().text();
         db.rollback();
         return false;
     }

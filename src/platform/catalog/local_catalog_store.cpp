@@ -5,10 +5,10 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,10 +56,13 @@ private:
 // A transaction that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(db)
+    enum Kind { Write, Read };
+    explicit Transaction(QSqlDatabase db, Kind kind = Write) : m_db(db)
     {
         QSqlQuery begin(m_db);
-        m_open = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // A writer takes the write lock at once, so that it never fails
+        // half-way for want of it; a reader sees one state of the catalog.
+        m_open = begin.exec(kind == Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         if (!m_open)
             m_error = begin.lastError().text();
     }
@@ -144,6 +147,9 @@ LocalCatalogStore::Result LocalCatalogStore::open()
                 QStringLiteral("The catalog %1 cannot be used (%2); it is left as it is.").arg(shown(path), why)};
     };
     const QFileInfo info(path);
+    // A new catalog names no file yet: what media/ holds then is not known
+    // to be a leftover, and stays.
+    const bool isNew = !info.exists() || info.size() == 0;
     if (info.exists() || info.isSymLink()) {
         if (!info.isFile())
             return damaged(QStringLiteral("it is not a regular file"));
@@ -182,7 +188,7 @@ LocalCatalogStore::Result LocalCatalogStore::open()
     if (!CatalogSchema::migrate(db, &problem))
         return damaged(problem);
     m_open = true;
-    removeLeftovers();
+    removeLeftovers(isNew);
     return {};
 }
 
@@ -344,99 +350,118 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
 
 LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
 {
+    const QString what = QStringLiteral("Cannot remove the playlist");
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot remove the playlist"), QStringLiteral("another program keeps it locked"));
-    QList<qint64> videoIds;
-    QString thumbnail;
+        return failed(what, QStringLiteral("another program keeps it locked"));
+    QStringList files;
     {
         Transaction transaction(database());
         if (!transaction.isOpen())
-            return failed(QStringLiteral("Cannot remove the playlist"), transaction.error());
+            return failed(what, transaction.error());
         QSqlQuery query(database());
         query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
         query.addBindValue(id);
         if (!query.exec())
-            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+            return failed(what, query.lastError().text());
         if (!query.next())
             return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
-        thumbnail = query.value(0).toString();
+        files.append(query.value(0).toString());
+        QList<qint64> videoIds;
         query.prepare(QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
         query.addBindValue(id);
         if (!query.exec())
-            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+            return failed(what, query.lastError().text());
         while (query.next())
             videoIds.append(query.value(0).toLongLong());
         // Its entries go with it (ON DELETE CASCADE).
         query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
         query.addBindValue(id);
-        if (!query.exec() || !transaction.commit())
-            return failed(QStringLiteral("Cannot remove the playlist"), query.lastError().text());
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (QString why; !dropUnreferencedVideos(videoIds, &files, &why))
+            return failed(what, why);
+        if (!transaction.commit())
+            return failed(what, transaction.error());
     }
-    return removeUnreferenced(videoIds, thumbnail.isEmpty() ? QStringList() : QStringList {thumbnail});
+    deleteUnusedFiles(files);
+    return {};
 }
 
 LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint64 entryId)
 {
+    const QString what = QStringLiteral("Cannot remove the video");
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot remove the video"), QStringLiteral("another program keeps it locked"));
-    qint64 videoId = 0;
+        return failed(what, QStringLiteral("another program keeps it locked"));
+    QStringList files;
     {
         Transaction transaction(database());
         if (!transaction.isOpen())
-            return failed(QStringLiteral("Cannot remove the video"), transaction.error());
+            return failed(what, transaction.error());
         QSqlQuery query(database());
         query.prepare(QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
         query.addBindValue(entryId);
         query.addBindValue(playlistId);
         if (!query.exec())
-            return failed(QStringLiteral("Cannot remove the video"), query.lastError().text());
+            return failed(what, query.lastError().text());
         if (!query.next())
             return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
-        videoId = query.value(0).toLongLong();
+        const qint64 videoId = query.value(0).toLongLong();
         query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
         query.addBindValue(entryId);
-        QSqlQuery touch(database());
-        touch.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
-        touch.addBindValue(nowMs());
-        touch.addBindValue(playlistId);
-        if (!query.exec() || !touch.exec() || !transaction.commit())
-            return failed(QStringLiteral("Cannot remove the video"), database().lastError().text());
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+        query.addBindValue(nowMs());
+        query.addBindValue(playlistId);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (QString why; !dropUnreferencedVideos({videoId}, &files, &why))
+            return failed(what, why);
+        if (!transaction.commit())
+            return failed(what, transaction.error());
     }
-    return removeUnreferenced({videoId}, {});
+    deleteUnusedFiles(files);
+    return {};
 }
 
-// After the commit that dropped their last entries: the videos' rows, then
-// their files. A crash in between leaves files that the next open removes.
-LocalCatalogStore::Result LocalCatalogStore::removeUnreferenced(const QList<qint64> &videoIds,
-                                                                const QStringList &playlistThumbnails)
+// In the transaction that dropped entries: the rows of the videos that no
+// entry refers to any more go in it too, so that no row outlives its last
+// entry; their files are collected for deleteUnusedFiles() after the commit.
+bool LocalCatalogStore::dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why)
 {
-    QStringList files;
-    {
-        Transaction transaction(database());
-        if (!transaction.isOpen())
-            return {}; // the change itself is done; the next open tidies up
-        QSqlQuery query(database());
-        for (qint64 videoId : videoIds) {
-            query.prepare(QStringLiteral("SELECT file, thumbnail FROM videos WHERE id = ?"
-                                         " AND NOT EXISTS (SELECT 1 FROM entries WHERE video_id = videos.id)"));
-            query.addBindValue(videoId);
-            if (!query.exec() || !query.next())
-                continue;
-            files << query.value(0).toString() << query.value(1).toString();
-            query.prepare(QStringLiteral("DELETE FROM videos WHERE id = ?"));
-            query.addBindValue(videoId);
-            query.exec();
+    QSqlQuery query(database());
+    for (qint64 videoId : videoIds) {
+        query.prepare(QStringLiteral("SELECT file, thumbnail FROM videos WHERE id = ?"
+                                     " AND NOT EXISTS (SELECT 1 FROM entries WHERE video_id = videos.id)"));
+        query.addBindValue(videoId);
+        if (!query.exec()) {
+            *why = query.lastError().text();
+            return false;
         }
-        if (!transaction.commit())
-            return {};
+        if (!query.next())
+            continue;
+        *files << query.value(0).toString() << query.value(1).toString();
+        query.prepare(QStringLiteral("DELETE FROM videos WHERE id = ?"));
+        query.addBindValue(videoId);
+        if (!query.exec()) {
+            *why = query.lastError().text();
+            return false;
+        }
     }
-    files += playlistThumbnails;
+    return true;
+}
+
+// Deletes those of files (relative to the catalog) that no row names. Only
+// after the commit that dropped their last reference, under the media lock;
+// a crash before leaves files that the next open removes.
+void LocalCatalogStore::deleteUnusedFiles(const QStringList &files)
+{
     QSqlQuery used(database());
     used.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM playlists WHERE thumbnail = ?)"
                                 " + (SELECT COUNT(*) FROM videos WHERE thumbnail = ? OR file = ?)"));
-    for (const QString &file : std::as_const(files)) {
+    for (const QString &file : files) {
         if (file.isEmpty())
             continue;
         used.addBindValue(file);
@@ -445,7 +470,6 @@ LocalCatalogStore::Result LocalCatalogStore::removeUnreferenced(const QList<qint
         if (used.exec() && used.next() && used.value(0).toLongLong() == 0)
             QFile::remove(mediaPath(file));
     }
-    return {};
 }
 
 LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const QString &file, VideoProbe &probe,
@@ -499,81 +523,111 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
 
     const QString digest = QString::fromLatin1(hash.result().toHex());
     const QString suffix = QFileInfo(file).suffix().toLower();
-    const QString relative = QStringLiteral("media/%1%2").arg(digest, suffix.isEmpty() ? QString() : u'.' + suffix);
+    QString relative = QStringLiteral("media/%1%2").arg(digest, suffix.isEmpty() ? QString() : u'.' + suffix);
+    QString thumbnail;
 
+    const QString what = QStringLiteral("Cannot add the video");
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot add the video"), QStringLiteral("another program keeps it locked"));
-    QString thumbnail;
-    if (!facts.frame.isNull()) {
-        if (Result stored = storeThumbnail(facts.frame, &thumbnail); !stored.ok())
-            return stored;
-    }
-    if (!copy.commitAs(mediaPath(relative), &problem))
-        return failed(QStringLiteral("Cannot add the video"), problem);
-
-    Transaction transaction(database());
-    if (!transaction.isOpen())
-        return failed(QStringLiteral("Cannot add the video"), transaction.error());
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO videos (sha256, file, size, duration_ms, thumbnail)"
-                                 " VALUES (?, ?, ?, ?, ?)"));
-    query.addBindValue(digest);
-    query.addBindValue(relative);
-    query.addBindValue(total);
-    query.addBindValue(facts.durationMs);
-    query.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
-    if (!query.exec())
-        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-    query.prepare(QStringLiteral("SELECT id FROM videos WHERE sha256 = ?"));
-    query.addBindValue(digest);
-    if (!query.exec() || !query.next())
-        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-    const qint64 videoId = query.value(0).toLongLong();
-    const qint64 now = nowMs();
-    query.prepare(QStringLiteral("INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(playlistId);
-    query.addBindValue(videoId);
-    query.addBindValue(QFileInfo(file).completeBaseName());
-    query.addBindValue(now);
-    if (!query.exec())
-        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-    const qint64 entryId = query.lastInsertId().toLongLong();
-    query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
-    query.addBindValue(now);
-    query.addBindValue(playlistId);
-    if (!query.exec())
-        return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-    if (!transaction.commit())
-        return failed(QStringLiteral("Cannot add the video"), transaction.error());
-    return {Result::Ok, {}, entryId};
+        return failed(what, QStringLiteral("another program keeps it locked"));
+    const auto record = [&]() -> Result {
+        Transaction transaction(database());
+        if (!transaction.isOpen())
+            return failed(what, transaction.error());
+        QSqlQuery query(database());
+        // The playlist may have gone while the file was copied.
+        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
+        query.addBindValue(playlistId);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (!query.next())
+            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+        // The same content is kept once, under the name it was first stored with.
+        query.prepare(QStringLiteral("SELECT id, file FROM videos WHERE sha256 = ?"));
+        query.addBindValue(digest);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        qint64 videoId = 0;
+        if (query.next()) {
+            videoId = query.value(0).toLongLong();
+            relative = query.value(1).toString();
+        }
+        QString problem;
+        if (!copy.commitAs(mediaPath(relative), &problem))
+            return failed(what, problem);
+        if (videoId == 0) {
+            if (!facts.frame.isNull()) {
+                if (Result stored = storeThumbnail(facts.frame, &thumbnail); !stored.ok())
+                    return stored;
+            }
+            query.prepare(QStringLiteral("INSERT INTO videos (sha256, file, size, duration_ms, thumbnail)"
+                                         " VALUES (?, ?, ?, ?, ?)"));
+            query.addBindValue(digest);
+            query.addBindValue(relative);
+            query.addBindValue(total);
+            query.addBindValue(facts.durationMs);
+            query.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
+            if (!query.exec())
+                return failed(what, query.lastError().text());
+            videoId = query.lastInsertId().toLongLong();
+        }
+        const qint64 now = nowMs();
+        query.prepare(
+                QStringLiteral("INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, ?, ?)"));
+        query.addBindValue(playlistId);
+        query.addBindValue(videoId);
+        query.addBindValue(QFileInfo(file).completeBaseName());
+        query.addBindValue(now);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        const qint64 entryId = query.lastInsertId().toLongLong();
+        query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+        query.addBindValue(now);
+        query.addBindValue(playlistId);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (!transaction.commit())
+            return failed(what, transaction.error());
+        return {Result::Ok, {}, entryId};
+    };
+    const Result recorded = record();
+    // Rolled back: what this call put in media/ is nobody's.
+    if (!recorded.ok())
+        deleteUnusedFiles({relative, thumbnail});
+    return recorded;
 }
 
 namespace {
 
-// Every file below media/ but the lock and the temporary folder, relative to folder.
+// The files in media/ that this catalog names as it stores them (a digest,
+// with the picked file's extension, or a thumbnail's), relative to folder.
+// Nothing else there is ever listed, let alone deleted.
 QStringList mediaFiles(const QString &folder)
 {
+    static const QRegularExpression ours(
+            QStringLiteral("^media/(thumbnails/[0-9a-f]{64}\\.jpg|[0-9a-f]{64}(\\.[0-9a-z]{1,16})?)$"));
     QStringList files;
     const QDir base(folder);
-    QDirIterator it(base.filePath(QStringLiteral("media")), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = base.relativeFilePath(it.next());
-        if (!relative.startsWith(u"media/tmp/") && relative != u"media/.lock")
-            files.append(relative);
+    for (const QString &sub : {QStringLiteral("media"), QStringLiteral("media/thumbnails")}) {
+        for (const QString &name : QDir(base.filePath(sub)).entryList(QDir::Files | QDir::Hidden)) {
+            const QString relative = sub + u'/' + name;
+            if (ours.match(relative).hasMatch())
+                files.append(relative);
+        }
     }
     return files;
 }
 
 } // namespace
 
-void LocalCatalogStore::removeLeftovers()
+void LocalCatalogStore::removeLeftovers(bool partFilesOnly)
 {
     const MediaLock lock(m_folder);
     if (!lock.locked())
         return; // another process is busy with media/; it will tidy up itself
     DurableFile::removeAbandoned(QDir(m_folder).filePath(QStringLiteral("media/tmp")));
+    if (partFilesOnly)
+        return;
     QSqlQuery query(database());
     if (!query.exec(
                 QStringLiteral("SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
@@ -591,6 +645,14 @@ void LocalCatalogStore::removeLeftovers()
 LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
 {
     problems->clear();
+    // One state of the catalog, with no file being put in place or removed
+    // meanwhile, so that a change under way is not taken for a fault.
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(QStringLiteral("Cannot check"), QStringLiteral("another program keeps it locked"));
+    const Transaction snapshot(database(), Transaction::Read);
+    if (!snapshot.isOpen())
+        return failed(QStringLiteral("Cannot check"), snapshot.error());
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
         problems->append(query.lastError().text());

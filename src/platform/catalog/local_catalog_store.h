@@ -89,9 +89,10 @@ private:
     QSqlDatabase database() const;
     QString mediaPath(const QString &relative) const;
     Result failed(const QString &what, const QString &why) const;
-    Result removeUnreferenced(const QList<qint64> &videoIds, const QStringList &playlistThumbnails);
+    bool dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why);
+    void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
-    void removeLeftovers();
+    void removeLeftovers(bool partFilesOnly);
 
     QString m_folder;
     QString m_connection;

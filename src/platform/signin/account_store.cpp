@@ -217,6 +217,12 @@ AccountStore::Answer AccountStore::signIn(const QString &user, const QString &pa
             countFailure(&content, user, now);
             return {};
         }
+        // Asked together with attempts that failed meanwhile: the name is
+        // held back now, and a right password gets no session before its time.
+        for (const Hold &hold : std::as_const(content.holds)) {
+            if (keyOf(hold.user) == key && hold.until > now)
+                return {};
+        }
         // The session is only for the account as it was checked: one
         // removed or given a new password meanwhile does not get it.
         const qsizetype current = indexOf(content, user);

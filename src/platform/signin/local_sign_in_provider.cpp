@@ -26,7 +26,8 @@ SignInReply *LocalSignInProvider::signIn(const QString &user, const QString &pas
         if (delayMs > 0)
             qCInfo(lcSignIn, "Holding back the answer for \"%s\" for %lld ms after repeated failures.",
                    qUtf8Printable(user), static_cast<long long>(delayMs));
-        QTimer::singleShot(delayMs, reply, [this, reply, user, password] {
+        // Precise: a coarse timer may fire early, before the hold-back ends.
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, reply, [this, reply, user, password] {
             QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
                 return store.signIn(user, password, now);
             }).then(reply, [reply, user](const AccountStore::Answer &answer) {
