@@ -63,6 +63,8 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
                         [deliver](const std::optional<Page> &page) {
                             if (page && page->ok)
                                 deliver(page->rows, page->total);
+                            else
+                                deliver({}, -1);
                         });
             },
             pageSize, this);
@@ -78,6 +80,8 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
                         [deliver](const std::optional<Page> &page) {
                             if (page && page->ok)
                                 deliver(page->rows, page->total);
+                            else
+                                deliver({}, -1);
                         });
             },
             latestCount, this);
@@ -172,6 +176,8 @@ QAbstractItemModel *LocalCatalog::videos(qint64 playlistId)
                         [deliver](const std::optional<Page> &page) {
                             if (page && page->ok)
                                 deliver(page->rows, page->total);
+                            else
+                                deliver({}, -1);
                         });
             },
             pageSize, this);

@@ -51,7 +51,9 @@ void PagedListModel::fetchMore(const QModelIndex &parent)
 
 void PagedListModel::reload()
 {
-    request(0, int(std::max<qsizetype>(m_rows.size(), m_pageSize)), true);
+    // A page still on its way is dropped with its generation: ask for it too.
+    const qsizetype wanted = m_rows.size() + (m_fetching ? m_pageSize : 0);
+    request(0, int(std::max<qsizetype>(wanted, m_pageSize)), true);
 }
 
 void PagedListModel::request(qint64 offset, int count, bool replace)
@@ -63,6 +65,8 @@ void PagedListModel::request(qint64 offset, int count, bool replace)
         if (!self || generation != self->m_generation)
             return;
         self->m_fetching = false;
+        if (total < 0)
+            return; // the source failed; the rows stay, and a later fetch may ask again
         self->m_total = total;
         const bool firstPage = !self->m_loaded;
         self->m_loaded = true;

@@ -19,7 +19,7 @@ public:
     using Row = QVariantList;
     using Deliver = std::function<void(const QList<Row> &rows, qint64 total)>;
     // Asks for count rows from offset; deliver is called later on this
-    // object's thread (or never, when the source failed).
+    // object's thread, with a total of -1 when the source failed.
     using Source = std::function<void(qint64 offset, int count, Deliver deliver)>;
 
     PagedListModel(const QList<QByteArray> &roleNames, Source source, int pageSize, QObject *parent = nullptr);
