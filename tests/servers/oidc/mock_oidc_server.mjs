@@ -18,7 +18,7 @@ import { createServer } from 'node:http';
 
 // The pinned package installed by scripts/setup under third_party/.
 const { OAuth2Server } = await import(
-    new URL('../../third_party/node_modules/oauth2-mock-server/dist/index.mjs', import.meta.url));
+    new URL('../../../third_party/node_modules/oauth2-mock-server/dist/index.mjs', import.meta.url));
 
 // The parsed content of the file named by an environment variable, read at
 // each request so that a test can change it while the server runs.
