@@ -1,18 +1,21 @@
 // Measures the app against its floor (a bare Qt Quick Controls window):
 // start-up, resident memory, idle CPU per screen and the dashboard's frame
 // rate, CPU time per frame and frame times, on the offscreen platform and,
-// when a display is set, on X11. Prints a table with a verdict per goal and
+// when a display is set, on X11; and sending a large video into the local
+// catalog against cp of it on the same disk. Prints a table with a verdict per goal and
 // writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
 #include "bench_runner.h"
+#include "catalog_send_bench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -34,11 +37,27 @@ int main(int argc, char *argv[])
                                               u"n"_qs, u"5"_qs);
     const QCommandLineOption idleOption(u"idle-seconds"_qs, u"How long each screen is left alone."_qs, u"s"_qs,
                                         u"10"_qs);
-    parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption});
+    const QCommandLineOption sendRunsOption(
+            u"send-runs"_qs, u"Sends into the catalog and copies with cp (median taken); 0 skips them."_qs, u"n"_qs,
+            u"3"_qs);
+    const QCommandLineOption sendSizeOption(u"send-mib"_qs, u"Size of the video sent, in MiB."_qs, u"n"_qs, u"1024"_qs);
+    const QCommandLineOption sendFolderOption(
+            u"send-folder"_qs, u"Folder on the disk to send on (default: the results folder)."_qs, u"folder"_qs);
+    const QCommandLineOption sendOnlyOption(u"send-only"_qs, u"Measure only sending to the catalog."_qs);
+    parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
+                       sendFolderOption, sendOnlyOption});
     parser.process(app);
 
+    const QDir out(parser.value(outOption));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
-    if (!display.isEmpty())
+    if (parser.isSet(sendOnlyOption))
+        platforms.clear();
+    else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     QList<BenchRow> rows;
@@ -53,10 +72,19 @@ int main(int argc, char *argv[])
         rows += runner.idleScreens();
     }
 
-    const QDir out(parser.value(outOption));
-    if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.path()));
-        return 1;
+    bool sendMissing = false;
+    if (const int sendRuns = parser.value(sendRunsOption).toInt(); sendRuns > 0) {
+        std::fprintf(stderr, "disk: send to the catalog against cp...\n");
+        const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
+        QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
+        const QList<BenchRow> sent = scratch.isValid()
+                ? CatalogSendBench({QStringLiteral(QUORVELL_CATALOG_TOOL), scratch.path(),
+                                    QStringLiteral(QUORVELL_SEND_CLIP), parser.value(sendSizeOption).toLongLong() << 20,
+                                    sendRuns})
+                          .run()
+                : QList<BenchRow> {};
+        sendMissing = sent.isEmpty();
+        rows += sent;
     }
     std::fputs(qPrintable(BenchReport::table(rows)), stdout);
     QFile json(out.filePath(u"results.json"_qs));
@@ -69,5 +97,5 @@ int main(int argc, char *argv[])
     }
     std::fprintf(stdout, "Results: %s\n", qPrintable(out.absolutePath()));
     // Every goal was measured: a missing figure is a failure of the run, not a pass.
-    return rows.isEmpty() ? 1 : 0;
+    return rows.isEmpty() || sendMissing ? 1 : 0;
 }
