@@ -13,6 +13,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
     src/platform/catalog/catalog_service.h
+    src/platform/catalog/content_digest.cpp src/platform/catalog/content_digest.h
     src/platform/catalog/local_catalog.cpp src/platform/catalog/local_catalog.h
     src/platform/catalog/paged_list_model.cpp src/platform/catalog/paged_list_model.h
     src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h

@@ -3,6 +3,7 @@
 #include "platform/catalog/local_catalog_store.h"
 #include "test_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QSqlDatabase>
@@ -149,7 +150,10 @@ private slots:
         QVERIFY(first.ok() && second.ok());
         QStringList files = mediaFiles();
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files.at(0).endsWith(u".mp4"_qs), qPrintable(files.at(0)));
+        // Named by the SHA-256 of the content, with the first name's extension.
+        QCOMPARE(files.at(0),
+                 QString::fromLatin1(QCryptographicHash::hash(fileBytes(clip), QCryptographicHash::Sha256).toHex())
+                         + u".mp4"_qs);
         QCOMPARE(fileBytes(folder() + u"/media/"_qs + files.at(0)), fileBytes(clip));
 
         QList<LocalCatalogStore::Entry> latest;

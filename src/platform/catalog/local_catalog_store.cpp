@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include "platform/catalog/catalog_schema.h"
+#include "platform/catalog/content_digest.h"
 #include "platform/catalog/durable_file.h"
 
 namespace {
@@ -501,14 +502,14 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     if (!source.open(QIODevice::ReadOnly))
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     const qint64 total = source.size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    ContentDigest hash;
     QByteArray chunk;
     qint64 done = 0;
     while (true) {
         chunk = source.read(copyChunk);
         if (chunk.isEmpty())
             break;
-        hash.addData(chunk);
+        hash.add(chunk);
         if (!copy.append(chunk, &problem))
             return failed(QStringLiteral("Cannot add the video"), problem);
         done += chunk.size();
@@ -521,7 +522,7 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         return {Result::Refused,
                 QStringLiteral("%1 changed while it was copied; send it again once it is complete.").arg(shown(file))};
 
-    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const QString digest = hash.hex();
     const QString suffix = QFileInfo(file).suffix().toLower();
     QString relative = QStringLiteral("media/%1%2").arg(digest, suffix.isEmpty() ? QString() : u'.' + suffix);
     QString thumbnail;
