@@ -1,5 +1,7 @@
 #include "screenshot_tour.h"
 
+#include <memory>
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -188,6 +190,9 @@ ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<T
     m_poll.setSingleShot(true);
     m_poll.setInterval(pollMs);
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotTour::waitUntilReady);
+    m_frameTimeout.setSingleShot(true);
+    m_frameTimeout.setInterval(readyTimeoutMs);
+    connect(&m_frameTimeout, &QTimer::timeout, this, [this] { fail("no frame was drawn for the picture"); });
 }
 
 void ScreenshotTour::start()
@@ -240,16 +245,30 @@ void ScreenshotTour::waitUntilReady()
         return;
     }
     ++m_next;
-    if (!step.fileName.isEmpty()) {
-        const QString path = m_outDir.filePath(step.fileName);
-        if (m_window->grabWindow().save(path)) {
-            qInfo("Saved %s", qUtf8Printable(path));
-        } else {
-            qWarning("Could not save %s", qUtf8Printable(path));
-            m_ok = false;
-        }
+    if (step.fileName.isEmpty()) {
+        QMetaObject::invokeMethod(this, &ScreenshotTour::runStep, Qt::QueuedConnection);
+        return;
     }
-    QMetaObject::invokeMethod(this, &ScreenshotTour::runStep, Qt::QueuedConnection);
+    // The picture waits for a frame drawn once the step is ready: a window
+    // just resized still holds a frame of its old size until then.
+    const QString path = m_outDir.filePath(step.fileName);
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    *swapped = connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this, swapped, path] {
+                disconnect(*swapped);
+                m_frameTimeout.stop();
+                if (m_window && m_window->grabWindow().save(path)) {
+                    qInfo("Saved %s", qUtf8Printable(path));
+                } else {
+                    qWarning("Could not save %s", qUtf8Printable(path));
+                    m_ok = false;
+                }
+                runStep();
+            },
+            Qt::QueuedConnection);
+    m_frameTimeout.start();
+    m_window->update();
 }
 
 void ScreenshotTour::fail(const char *why)

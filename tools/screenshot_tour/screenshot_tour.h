@@ -94,6 +94,7 @@ private:
     qsizetype m_next = 0;
     QElapsedTimer m_waited;
     QTimer m_poll;
+    QTimer m_frameTimeout; // no frame came for a picture
     bool m_awaitingQuit = false;
     bool m_ok = true;
 };
