@@ -8,6 +8,8 @@ target_sources(quorvell PRIVATE
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/app/startup_report.cpp src/app/startup_report.h
+    src/app/window_geometry.cpp src/app/window_geometry.h
+    src/app/window_geometry_store.cpp src/app/window_geometry_store.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h

@@ -9,9 +9,15 @@ import QtQuick.Controls.Material
 ApplicationWindow {
     id: app
 
-    width: 1280
-    height: 800
+    // Opens where it was left last time, fitted onto the screens there are
+    // now; the first time at most 1280 x 800, shrunk to fit the screen.
+    readonly property rect initialGeometry: WindowGeometry.initial(Qt.size(1280, 800))
+    x: initialGeometry.x
+    y: initialGeometry.y
+    width: initialGeometry.width
+    height: initialGeometry.height
     visible: true
+    onClosing: WindowGeometry.save(app)
     title: ""
 
     // Light whatever the system prefers; there is no dark theme. The locale
@@ -63,7 +69,10 @@ ApplicationWindow {
             objectName: "navigator"
             anchors.fill: parent
             initialItem: Pages.splashPage
-            onExitRequested: Qt.quit()
+            onExitRequested: {
+                WindowGeometry.save(app);
+                Qt.quit();
+            }
         }
     }
 }

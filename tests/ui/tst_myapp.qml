@@ -63,4 +63,31 @@ TestCase {
         verify(app.navigator.currentItem === page);
         compare(page.width, 400);
     }
+
+    // The offscreen screen (800 x 600) is smaller than the 1280 x 800 the
+    // window opens at on a large one, and than the size it was left at.
+    function test_opensWithinTheScreen() {
+        const first = createApp();
+        first.width = 1500;
+        first.height = 1000;
+        tryCompare(first, "width", 1500);
+        first.close();
+        const app = createApp();
+        verify(app.screen.width < 1280 || app.screen.height < 800, `${app.screen.width} x ${app.screen.height}`);
+        verify(app.x >= app.screen.virtualX && app.y >= app.screen.virtualY, `${app.x}, ${app.y}`);
+        verify(app.x + app.width <= app.screen.virtualX + app.screen.width, `${app.x} + ${app.width}`);
+        verify(app.y + app.height <= app.screen.virtualY + app.screen.height, `${app.y} + ${app.height}`);
+    }
+
+    function test_closedWindowReopensWhereItWasLeft() {
+        const first = createApp();
+        first.x = 30;
+        first.y = 40;
+        first.width = 500;
+        first.height = 400;
+        tryCompare(first, "width", 500);
+        first.close();
+        const next = createApp();
+        compare(Qt.rect(next.x, next.y, next.width, next.height), Qt.rect(30, 40, 500, 400));
+    }
 }

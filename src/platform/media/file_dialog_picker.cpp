@@ -1,9 +1,24 @@
 #include "platform/media/file_dialog_picker.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+
+QUrl FileDialogPicker::startFolder(Kind kind) const
+{
+    if (const QUrl last = m_lastFolders.value(kind); !last.isEmpty())
+        return last;
+    const QString standard = QStandardPaths::writableLocation(kind == Video ? QStandardPaths::MoviesLocation
+                                                                            : QStandardPaths::PicturesLocation);
+    // The location is named even when the folder was never made.
+    if (!standard.isEmpty() && QFileInfo(standard).isDir())
+        return QUrl::fromLocalFile(standard);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
 
 PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
 {
@@ -20,6 +35,7 @@ PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
             {QStringLiteral("title"),
              kind == Video ? QStringLiteral("Pick a video") : QStringLiteral("Pick a picture")},
             {QStringLiteral("nameFilters"), nameFilters(kind)},
+            {QStringLiteral("currentFolder"), startFolder(kind)},
             {QStringLiteral("parentWindow"), QVariant::fromValue(item ? item->window() : nullptr)},
             {QStringLiteral("reply"), QVariant::fromValue(reply)},
     });
@@ -29,9 +45,13 @@ PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
     }
     dialog->setParent(reply);
     m_dialog = dialog;
-    connect(reply, &PickReply::finished, this, [this, dialog] {
+    connect(reply, &PickReply::finished, this, [this, dialog, reply, kind] {
         if (m_dialog == dialog)
             m_dialog = nullptr;
+        // Only a local file has a folder to come back to; the mobile
+        // document pickers answer with content addresses.
+        if (const QUrl file = reply->file(); file.isLocalFile())
+            m_lastFolders.insert(kind, QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
     });
     QMetaObject::invokeMethod(dialog, "open");
     return reply;
