@@ -15,8 +15,8 @@ private slots:
         QTest::addColumn<QRect>("expected");
 
         const QMargins titleBar(1, 30, 1, 1);
-        const QRect laptop(0, 0, 1920, 1050);        // primary, a task bar below
-        const QRect phone(0, 0, 420, 860);           // smaller than the default
+        const QRect laptop(0, 0, 1920, 1050); // primary, a task bar below
+        const QRect phone(0, 0, 420, 860);    // smaller than the default
         const QRect rightOfLaptop(1920, 0, 1280, 1024);
 
         QTest::newRow("first start on a large screen: default size, centred")
@@ -28,7 +28,8 @@ private slots:
         QTest::newRow("saved, screen still there: as it was")
                 << QRect(100, 50, 900, 700) << QList {laptop} << QMargins() << QRect(100, 50, 900, 700);
         QTest::newRow("saved on the second screen: back on it")
-                << QRect(2000, 100, 1000, 700) << QList {laptop, rightOfLaptop} << QMargins() << QRect(2000, 100, 1000, 700);
+                << QRect(2000, 100, 1000, 700) << QList {laptop, rightOfLaptop} << QMargins()
+                << QRect(2000, 100, 1000, 700);
         QTest::newRow("saved on a screen that is gone: centred on the primary")
                 << QRect(2000, 100, 1000, 700) << QList {laptop} << QMargins() << QRect(460, 175, 1000, 700);
         QTest::newRow("saved larger than the screen: shrunk and moved onto it")
@@ -36,7 +37,8 @@ private slots:
         QTest::newRow("saved partly off the left and bottom: moved in")
                 << QRect(-300, 600, 900, 700) << QList {laptop} << QMargins() << QRect(0, 350, 900, 700);
         QTest::newRow("saved across two screens: onto the one showing most")
-                << QRect(1700, 100, 1000, 700) << QList {laptop, rightOfLaptop} << QMargins() << QRect(1920, 100, 1000, 700);
+                << QRect(1700, 100, 1000, 700) << QList {laptop, rightOfLaptop} << QMargins()
+                << QRect(1920, 100, 1000, 700);
         QTest::newRow("primary screen not at the origin")
                 << QRect() << QList {QRect(-1280, 200, 1280, 1024)} << QMargins() << QRect(-1280, 312, 1280, 800);
         QTest::newRow("no screen known: saved place kept")

@@ -25,15 +25,10 @@ PagedListModel::Row rowOf(const LocalCatalogStore::Entry &e)
     return {e.id, e.playlistId, e.title, addressOf(e.thumbnail), e.durationMs, addressOf(e.file), e.added};
 }
 
-struct Page {
-    QList<PagedListModel::Row> rows;
-    qint64 total = 0;
-    bool ok = false;
-};
-
-template<typename Item> Page pageOf(const LocalCatalogStore::Result &result, const QList<Item> &items, qint64 total)
+template<typename Item>
+LocalCatalog::Page pageOf(const LocalCatalogStore::Result &result, const QList<Item> &items, qint64 total)
 {
-    Page page {{}, total, result.ok()};
+    LocalCatalog::Page page {{}, total, result.ok()};
     for (const Item &item : items)
         page.rows.append(rowOf(item));
     return page;
@@ -50,41 +45,19 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
         pool->setMaxThreadCount(1);
         pool->setExpiryTimeout(-1);
     }
-    m_playlists = new PagedListModel(
-            playlistRoles,
-            [this](qint64 offset, int count, PagedListModel::Deliver deliver) {
-                onReader<Page>(
-                        [offset, count](LocalCatalogStore &store) {
-                            QList<LocalCatalogStore::Playlist> items;
-                            qint64 total = 0;
-                            const Result result = store.playlists(offset, count, &items, &total);
-                            return pageOf(result, items, total);
-                        },
-                        [deliver](const std::optional<Page> &page) {
-                            if (page && page->ok)
-                                deliver(page->rows, page->total);
-                            else
-                                deliver({}, -1);
-                        });
-            },
-            pageSize, this);
-    m_latest = new PagedListModel(
-            videoRoles,
-            [this](qint64, int, PagedListModel::Deliver deliver) {
-                onReader<Page>(
-                        [](LocalCatalogStore &store) {
-                            QList<LocalCatalogStore::Entry> items;
-                            const Result result = store.latestVideos(latestCount, &items);
-                            return pageOf(result, items, items.size());
-                        },
-                        [deliver](const std::optional<Page> &page) {
-                            if (page && page->ok)
-                                deliver(page->rows, page->total);
-                            else
-                                deliver({}, -1);
-                        });
-            },
-            latestCount, this);
+    m_playlists = new PagedListModel(playlistRoles, pagedSource([](LocalCatalogStore &store, qint64 offset, int count) {
+                                         QList<LocalCatalogStore::Playlist> items;
+                                         qint64 total = 0;
+                                         const Result result = store.playlists(offset, count, &items, &total);
+                                         return pageOf(result, items, total);
+                                     }),
+                                     pageSize, this);
+    m_latest = new PagedListModel(videoRoles, pagedSource([](LocalCatalogStore &store, qint64, int) {
+                                      QList<LocalCatalogStore::Entry> items;
+                                      const Result result = store.latestVideos(latestCount, &items);
+                                      return pageOf(result, items, items.size());
+                                  }),
+                                  latestCount, this);
     m_uploads = new UploadListModel(this);
     open();
 
@@ -129,6 +102,19 @@ void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work,
     });
 }
 
+PagedListModel::Source LocalCatalog::pagedSource(std::function<Page(LocalCatalogStore &, qint64, int)> read)
+{
+    return [this, read = std::move(read)](qint64 offset, int count, PagedListModel::Deliver deliver) {
+        onReader<Page>([read, offset, count](LocalCatalogStore &store) { return read(store, offset, count); },
+                       [deliver](const std::optional<Page> &page) {
+                           if (page && page->ok)
+                               deliver(page->rows, page->total);
+                           else
+                               deliver({}, -1);
+                       });
+    };
+}
+
 void LocalCatalog::open()
 {
     m_reader.start([this] {
@@ -163,24 +149,14 @@ QAbstractItemModel *LocalCatalog::videos(qint64 playlistId)
 {
     if (PagedListModel *model = m_videos.value(playlistId))
         return model;
-    auto *model = new PagedListModel(
-            videoRoles,
-            [this, playlistId](qint64 offset, int count, PagedListModel::Deliver deliver) {
-                onReader<Page>(
-                        [playlistId, offset, count](LocalCatalogStore &store) {
-                            QList<LocalCatalogStore::Entry> items;
-                            qint64 total = 0;
-                            const Result result = store.videos(playlistId, offset, count, &items, &total);
-                            return pageOf(result, items, total);
-                        },
-                        [deliver](const std::optional<Page> &page) {
-                            if (page && page->ok)
-                                deliver(page->rows, page->total);
-                            else
-                                deliver({}, -1);
-                        });
-            },
-            pageSize, this);
+    auto *model = new PagedListModel(videoRoles,
+                                     pagedSource([playlistId](LocalCatalogStore &store, qint64 offset, int count) {
+                                         QList<LocalCatalogStore::Entry> items;
+                                         qint64 total = 0;
+                                         const Result result = store.videos(playlistId, offset, count, &items, &total);
+                                         return pageOf(result, items, total);
+                                     }),
+                                     pageSize, this);
     m_videos.insert(playlistId, model);
     model->reload();
     return model;

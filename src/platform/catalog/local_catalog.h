@@ -45,8 +45,18 @@ public:
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override;
 
+    // One page of rows as a worker read it.
+    struct Page {
+        QList<PagedListModel::Row> rows;
+        qint64 total = 0;
+        bool ok = false;
+    };
+
 private:
     using Result = LocalCatalogStore::Result;
+
+    // A model's source that runs read (store, offset, count) on the reader.
+    PagedListModel::Source pagedSource(std::function<Page(LocalCatalogStore &, qint64, int)> read);
 
     // Runs work with the reader's store on its thread, then done here with
     // its value, or with none when the catalog could not be opened.

@@ -349,9 +349,10 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
     return {Result::Ok, {}, id};
 }
 
-LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
+// Runs change in a write transaction under the media lock; once that has
+// committed, deletes the files change collected that nothing names any more.
+LocalCatalogStore::Result LocalCatalogStore::removeWithFiles(const QString &what, const RemovalChange &change)
 {
-    const QString what = QStringLiteral("Cannot remove the playlist");
     const MediaLock lock(m_folder);
     if (!lock.locked())
         return failed(what, QStringLiteral("another program keeps it locked"));
@@ -361,27 +362,9 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
         if (!transaction.isOpen())
             return failed(what, transaction.error());
         QSqlQuery query(database());
-        query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
-        query.addBindValue(id);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
-        files.append(query.value(0).toString());
-        QList<qint64> videoIds;
-        query.prepare(QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
-        query.addBindValue(id);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        while (query.next())
-            videoIds.append(query.value(0).toLongLong());
-        // Its entries go with it (ON DELETE CASCADE).
-        query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
-        query.addBindValue(id);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (QString why; !dropUnreferencedVideos(videoIds, &files, &why))
-            return failed(what, why);
+        QString why;
+        if (const Result changed = change(query, &files, &why); !changed.ok())
+            return changed.status == Result::Failed ? failed(what, why) : changed;
         if (!transaction.commit())
             return failed(what, transaction.error());
     }
@@ -389,42 +372,70 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
     return {};
 }
 
+LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
+{
+    return removeWithFiles(QStringLiteral("Cannot remove the playlist"),
+                           [this, id](QSqlQuery &query, QStringList *files, QString *why) -> Result {
+                               const auto error = [&query, why] {
+                                   *why = query.lastError().text();
+                                   return Result {Result::Failed};
+                               };
+                               query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
+                               query.addBindValue(id);
+                               if (!query.exec())
+                                   return error();
+                               if (!query.next())
+                                   return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+                               files->append(query.value(0).toString());
+                               QList<qint64> videoIds;
+                               query.prepare(
+                                       QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
+                               query.addBindValue(id);
+                               if (!query.exec())
+                                   return error();
+                               while (query.next())
+                                   videoIds.append(query.value(0).toLongLong());
+                               // Its entries go with it (ON DELETE CASCADE).
+                               query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
+                               query.addBindValue(id);
+                               if (!query.exec())
+                                   return error();
+                               if (!dropUnreferencedVideos(videoIds, files, why))
+                                   return {Result::Failed};
+                               return {};
+                           });
+}
+
 LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint64 entryId)
 {
-    const QString what = QStringLiteral("Cannot remove the video");
-    const MediaLock lock(m_folder);
-    if (!lock.locked())
-        return failed(what, QStringLiteral("another program keeps it locked"));
-    QStringList files;
-    {
-        Transaction transaction(database());
-        if (!transaction.isOpen())
-            return failed(what, transaction.error());
-        QSqlQuery query(database());
-        query.prepare(QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
-        query.addBindValue(entryId);
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
-        const qint64 videoId = query.value(0).toLongLong();
-        query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
-        query.addBindValue(entryId);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
-        query.addBindValue(nowMs());
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (QString why; !dropUnreferencedVideos({videoId}, &files, &why))
-            return failed(what, why);
-        if (!transaction.commit())
-            return failed(what, transaction.error());
-    }
-    deleteUnusedFiles(files);
-    return {};
+    return removeWithFiles(QStringLiteral("Cannot remove the video"),
+                           [this, playlistId, entryId](QSqlQuery &query, QStringList *files, QString *why) -> Result {
+                               const auto error = [&query, why] {
+                                   *why = query.lastError().text();
+                                   return Result {Result::Failed};
+                               };
+                               query.prepare(
+                                       QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
+                               query.addBindValue(entryId);
+                               query.addBindValue(playlistId);
+                               if (!query.exec())
+                                   return error();
+                               if (!query.next())
+                                   return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
+                               const qint64 videoId = query.value(0).toLongLong();
+                               query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
+                               query.addBindValue(entryId);
+                               if (!query.exec())
+                                   return error();
+                               query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+                               query.addBindValue(nowMs());
+                               query.addBindValue(playlistId);
+                               if (!query.exec())
+                                   return error();
+                               if (!dropUnreferencedVideos({videoId}, files, why))
+                                   return {Result::Failed};
+                               return {};
+                           });
 }
 
 // In the transaction that dropped entries: the rows of the videos that no

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,10 @@ private:
     QSqlDatabase database() const;
     QString mediaPath(const QString &relative) const;
     Result failed(const QString &what, const QString &why) const;
+    // Changes the database and collects files that may have lost their last
+    // reference; a Failed result leaves its reason in why.
+    using RemovalChange = std::function<Result(QSqlQuery &query, QStringList *files, QString *why)>;
+    Result removeWithFiles(const QString &what, const RemovalChange &change);
     bool dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why);
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
