@@ -256,7 +256,9 @@ void ScreenshotTour::waitUntilReady()
     *swapped = connect(
             m_window, &QQuickWindow::frameSwapped, this,
             [this, swapped, path] {
-                disconnect(*swapped);
+                // Frames swapped before the disconnect are still queued here.
+                if (!disconnect(*swapped))
+                    return;
                 m_frameTimeout.stop();
                 if (m_window && m_window->grabWindow().save(path)) {
                     qInfo("Saved %s", qUtf8Printable(path));
