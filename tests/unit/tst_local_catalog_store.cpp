@@ -215,6 +215,31 @@ private slots:
         QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
     }
 
+    // Still being written by something else (a download, a recording):
+    // refused rather than stored half.
+    void aFileThatGrowsWhileItIsCopiedIsRefused()
+    {
+        const qint64 id = create(u"A"_qs);
+        const QString clip = video(u"growing.mp4"_qs, QByteArray(3 * 1024 * 1024, 'v'));
+        QFile writer(clip);
+        QVERIFY(writer.open(QIODevice::Append));
+        // It grows at every step, faster than it is read: the copy stops
+        // at the size the file had when it began.
+        int grown = 0;
+        qint64 furthest = 0;
+        const auto result = m_store->addVideo(id, clip, m_probe, [&](qint64 done, qint64) {
+            furthest = std::max(furthest, done);
+            if (grown < 16 && writer.write(QByteArray(2 * 1024 * 1024, 'w')) > 0 && writer.flush())
+                ++grown;
+            return true;
+        });
+        QVERIFY(grown > 0);
+        QCOMPARE(furthest, 3 * 1024 * 1024);
+        QCOMPARE(result.status, LocalCatalogStore::Result::Refused);
+        QVERIFY2(result.message.contains(u"changed while it was copied"_qs), qPrintable(result.message));
+        QCOMPARE(mediaFiles(), QStringList());
+    }
+
     void aCancelledCopyLeavesNothingBehind()
     {
         const qint64 id = create(u"A"_qs);

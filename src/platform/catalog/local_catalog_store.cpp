@@ -516,8 +516,10 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     ContentDigest hash;
     QByteArray chunk;
     qint64 done = 0;
-    while (true) {
-        chunk = source.read(copyChunk);
+    // No further than the size it had at the start: a file that keeps
+    // growing (a recording under way) would otherwise be copied forever.
+    while (done < total) {
+        chunk = source.read(std::min(copyChunk, total - done));
         if (chunk.isEmpty())
             break;
         hash.add(chunk);
@@ -529,7 +531,7 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     }
     if (source.error() != QFileDevice::NoError)
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
-    if (done != total || source.size() != total)
+    if (done != total || source.size() != total || !source.read(1).isEmpty())
         return {Result::Refused,
                 QStringLiteral("%1 changed while it was copied; send it again once it is complete.").arg(shown(file))};
 
