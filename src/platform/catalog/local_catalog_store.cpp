@@ -378,7 +378,7 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
                            [this, id](QSqlQuery &query, QStringList *files, QString *why) -> Result {
                                const auto error = [&query, why] {
                                    *why = query.lastError().text();
-                                   return Result {Result::Failed};
+                                   return Result {Result::Failed, {}};
                                };
                                query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
                                query.addBindValue(id);
@@ -401,7 +401,7 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
                                if (!query.exec())
                                    return error();
                                if (!dropUnreferencedVideos(videoIds, files, why))
-                                   return {Result::Failed};
+                                   return {Result::Failed, {}};
                                return {};
                            });
 }
@@ -412,7 +412,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint
                            [this, playlistId, entryId](QSqlQuery &query, QStringList *files, QString *why) -> Result {
                                const auto error = [&query, why] {
                                    *why = query.lastError().text();
-                                   return Result {Result::Failed};
+                                   return Result {Result::Failed, {}};
                                };
                                query.prepare(
                                        QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
@@ -433,7 +433,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint
                                if (!query.exec())
                                    return error();
                                if (!dropUnreferencedVideos({videoId}, files, why))
-                                   return {Result::Failed};
+                                   return {Result::Failed, {}};
                                return {};
                            });
 }
