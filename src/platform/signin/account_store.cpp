@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -191,6 +192,10 @@ void AccountStore::countFailure(Content *content, const QString &user, const QDa
 
 AccountStore::Answer AccountStore::signIn(const QString &user, const QString &password, const QDateTime &now)
 {
+    // The key derivation takes a while (longer on a busy machine): a failure
+    // is counted, and its hold-back runs, from when it was found, not asked.
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     Content snapshot;
     if (Result result = read(&snapshot); !result.ok())
         return {SignInReply::Unreachable, result.message, {}};
@@ -208,19 +213,20 @@ AccountStore::Answer AccountStore::signIn(const QString &user, const QString &pa
                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     const Answer refused {SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."), {}};
     Answer answer = refused;
+    const QDateTime found = now.addMSecs(sinceAsked.elapsed());
     const Result written = update([&](Content &content) -> Result {
         const QString key = keyOf(user);
         content.holds.removeIf([&now](const Hold &hold) {
             return hold.last.addSecs(std::chrono::seconds(failureMemory).count()) <= now;
         });
         if (!matches) {
-            countFailure(&content, user, now);
+            countFailure(&content, user, found);
             return {};
         }
         // Asked together with attempts that failed meanwhile: the name is
         // held back now, and a right password gets no session before its time.
         for (const Hold &hold : std::as_const(content.holds)) {
-            if (keyOf(hold.user) == key && hold.until > now)
+            if (keyOf(hold.user) == key && hold.until > found)
                 return {};
         }
         // The session is only for the account as it was checked: one
