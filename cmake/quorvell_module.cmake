@@ -49,7 +49,7 @@ target_sources(quorvell PRIVATE
     src/view/tab_selection.cpp src/view/tab_selection.h
 )
 
-set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/Pages.qml qml/Placeholders.qml)
+set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/NoticeBoard.qml qml/Pages.qml)
 set_source_files_properties(${QUORVELL_QML_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(quorvell
@@ -60,24 +60,30 @@ qt_add_qml_module(quorvell
     QML_FILES
         qml/Assets.qml
         qml/Pages.qml
-        qml/Placeholders.qml
+        qml/NoticeBoard.qml
         qml/MyApp.qml
         qml/Navigator.qml
         qml/NavigationPage.qml
         qml/widgets/Alert.qml
         qml/widgets/AppIcon.qml
+        qml/widgets/ContentPicture.qml
         qml/widgets/CustomFormField.qml
+        qml/widgets/EmptyState.qml
         qml/widgets/Form.qml
         qml/widgets/Marquee.qml
         qml/widgets/NoVideo.qml
+        qml/widgets/Notice.qml
         qml/widgets/ExitDialog.qml
         qml/widgets/PageAppBar.qml
         qml/widgets/QuestionDialog.qml
         qml/widgets/PickerDialog.qml
         qml/widgets/PlaylistRow.qml
+        qml/widgets/ProgressRing.qml
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/RoundedCorners.qml
         qml/widgets/TextController.qml
+        qml/widgets/UploadCard.qml
+        qml/widgets/VideoCard.qml
         qml/view/CreatePlaylist.qml
         qml/view/DetailsPlaylist.qml
         qml/view/Home.qml

@@ -74,5 +74,11 @@ ApplicationWindow {
                 Qt.quit();
             }
         }
+
+        // Short outcomes of what screens did, over every screen.
+        Notice {
+            objectName: "notice"
+            z: 1
+        }
     }
 }

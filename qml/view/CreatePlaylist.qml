@@ -4,8 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvell
 
-// Prepares a new playlist: a thumbnail picked from the gallery and a
-// title. "Create" does nothing yet; nothing is kept once the screen closes.
+// Prepares a new playlist: an optional thumbnail picked from the gallery
+// and a title. "Create" asks the catalog to make it; once it is made the
+// screen closes onto the playlists, and a refusal is shown under the
+// button with everything typed and picked kept.
 NavigationPage {
     id: create
     objectName: "createPlaylist"
@@ -13,6 +15,45 @@ NavigationPage {
     readonly property TextController titleController: TextController {}
     // The picture picked last; none until the first pick.
     property url thumbnailFile
+    // True while the catalog makes the playlist.
+    property bool isCreating: false
+    // Why the last attempt did not make the playlist; cleared by the next.
+    property string createProblem: ""
+
+    // The title's rules; the catalog checks them again.
+    function titleProblem(text: string): var {
+        const title = text.trim();
+        if (title.length === 0)
+            return "Enter a title";
+        // Counted in characters as people see them, not UTF-16 units.
+        if ([...title].length > 120)
+            return "At most 120 characters";
+        return null;
+    }
+
+    function pressCreate(): void {
+        if (create.isCreating)
+            return;
+        create.createProblem = "";
+        if (!titleForm.validate())
+            return;
+        const catalog = PlatformServices.catalog;
+        if (!catalog) {
+            create.createProblem = "This app has no catalog to keep playlists in.";
+            return;
+        }
+        create.isCreating = true;
+        const reply = catalog.createPlaylist(create.titleController.text.trim(), String(create.thumbnailFile));
+        reply.finished.connect(create, function () {
+            create.isCreating = false;
+            if (reply.outcome === CatalogReply.Done) {
+                NoticeBoard.post("Playlist created");
+                create.findNavigator()?.popPage();
+            } else {
+                create.createProblem = reply.reason;
+            }
+        });
+    }
 
     function _getFromGallery(): void {
         const picker = PlatformServices.picker;
@@ -119,14 +160,21 @@ NavigationPage {
             text: "Playlist title"
         }
 
-        CustomFormField {
-            objectName: "titleField"
+        Form {
+            id: titleForm
             Layout.fillWidth: true
-            fieldColor: ColorConstants.white
-            hint: ""
-            leadingIcon: "edit"
-            isPassword: false
-            textController: create.titleController
+
+            CustomFormField {
+                objectName: "titleField"
+                Layout.fillWidth: true
+                fieldColor: ColorConstants.white
+                hint: ""
+                leadingIcon: "edit"
+                isPassword: false
+                textController: create.titleController
+                validator: text => create.titleProblem(text)
+                onAccepted: create.pressCreate()
+            }
         }
 
         AbstractButton {
@@ -135,6 +183,7 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 0.4 * create.Window.width
             implicitHeight: 45
+            onClicked: create.pressCreate()
 
             background: Rectangle {
                 radius: 8
@@ -142,12 +191,36 @@ NavigationPage {
                 border.color: ColorConstants.active
                 border.width: 1
             }
-            contentItem: Label {
-                text: "Create"
-                color: ColorConstants.active
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            contentItem: Item {
+                Label {
+                    anchors.fill: parent
+                    visible: !create.isCreating
+                    text: "Create"
+                    color: ColorConstants.active
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                BusyIndicator {
+                    objectName: "createProgress"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    running: create.isCreating
+                    visible: running
+                }
             }
+        }
+
+        Label {
+            objectName: "createProblem"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            visible: text !== ""
+            text: create.createProblem
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 12
+            color: "#d32f2f"
         }
 
         Item { Layout.fillHeight: true }

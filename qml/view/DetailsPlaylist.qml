@@ -4,16 +4,22 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quorvell
 
-// One playlist's videos as a grid of placeholder cards. A long press asks
-// before removing a video; the add button picks a local video and opens
-// its preview.
+// One playlist's videos as a grid of cards, loaded page by page as it
+// scrolls. A tap plays a video, a long press asks before removing it from
+// the playlist, the add button picks a local video and opens its preview,
+// from which it is sent here. Videos on their way in come first, as cards
+// with their progress.
 NavigationPage {
     id: details
     objectName: "playlistDetails"
 
-    // Its one input is the page's title, shown in the app bar.
+    // Its inputs: the playlist's id, and its title (the page's title,
+    // shown in the app bar).
+    required property real playlistId
 
-    readonly property list<url> placeholderImages: Placeholders.videoThumbnails
+    readonly property CatalogService catalog: PlatformServices.catalog
+    readonly property PagedListModel videos: (catalog?.videos(playlistId) ?? null) as PagedListModel
+    readonly property UploadListModel uploads: (catalog?.uploads ?? null) as UploadListModel
     // The video picked last; none until the first pick.
     property url videoFile
 
@@ -32,8 +38,36 @@ NavigationPage {
             if (String(reply.file) === "")
                 return; // cancelled
             details.videoFile = reply.file;
-            details.findNavigator()?.pushPage(Pages.selectedVideo, { file: details.videoFile });
+            details.findNavigator()?.pushPage(Pages.selectedVideo,
+                                              { file: details.videoFile, playlistId: details.playlistId });
         });
+    }
+
+    function play(file: url): void {
+        if (String(file) !== "")
+            details.findNavigator()?.pushPage(Pages.selectedVideo, { file: file });
+    }
+
+    function askRemoval(entryId: real, title: string): void {
+        const question = removalQuestion.createObject(details, { entryId: entryId, videoTitle: title }) as Alert;
+        question.open();
+    }
+
+    function remove(entryId: real, title: string): void {
+        const reply = details.catalog?.removeVideo(details.playlistId, entryId);
+        if (!reply)
+            return;
+        reply.finished.connect(NoticeBoard, function () {
+            if (reply.outcome !== CatalogReply.Done)
+                NoticeBoard.post("Could not remove " + title + ": " + reply.reason);
+        });
+    }
+
+    // Whether an upload belongs on this grid: one into this playlist that
+    // is under way or failed (a done one is a video card by now).
+    function showsUpload(job: UploadJob, playlistId: real): bool {
+        return job !== null && playlistId === details.playlistId
+                && (job.state === UploadJob.Queued || job.state === UploadJob.Running || job.state === UploadJob.Failed);
     }
 
     background: Rectangle { color: ColorConstants.white }
@@ -46,9 +80,15 @@ NavigationPage {
     Component {
         id: removalQuestion
         Alert {
+            id: question
+            required property real entryId
+            required property string videoTitle
             message: "Are you sure you want to remove video from playlist?"
             confirmColor: ColorConstants.red
-            onConfirm: {}
+            onConfirm: {
+                details.remove(question.entryId, question.videoTitle);
+                question.close();
+            }
         }
     }
 
@@ -60,66 +100,95 @@ NavigationPage {
         cellHeight: cellWidth * 6 / 5
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
-        model: details.placeholderImages
+        model: details.videos
+
+        topMargin: uploadCards.height
+        // A view resting at its start stays there as cards come and go,
+        // so a video just sent shows at once.
+        property real marginBefore: 0
+        onTopMarginChanged: {
+            if (contentY <= -marginBefore + 1)
+                contentY = -topMargin;
+            marginBefore = topMargin;
+        }
+
+        // The uploads into this playlist, at the grid's start: they ride
+        // on the grid's content, in the margin above its first row.
+        Flow {
+            id: uploadCards
+            objectName: "uploadCards"
+            parent: grid.contentItem
+            y: -height
+            width: grid.width
+
+            Repeater {
+                model: details.uploads
+
+                // Its job comes from the model's "job" role.
+                UploadCard {
+                    objectName: "uploadCard"
+                    required property real playlistId
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    visible: details.showsUpload(job, playlistId)
+                    onDismissed: {
+                        if (job.state === UploadJob.Failed)
+                            details.uploads.dismiss(job);
+                        else
+                            job.cancel();
+                    }
+                }
+            }
+        }
 
         delegate: ItemDelegate {
             id: cell
             objectName: "videoCell"
 
-            required property url modelData
-            required property int index
+            required property real id
+            required property string title
+            required property url thumbnail
+            required property url file
 
             width: grid.cellWidth
             height: grid.cellHeight
             padding: 0
-            onPressAndHold: (removalQuestion.createObject(details) as Alert).open()
+            onClicked: details.play(cell.file)
+            onPressAndHold: details.askRemoval(cell.id, cell.title)
 
-            contentItem: Item {
-                // The card, less a small margin at its top and end.
-                Item {
+            contentItem: VideoCard {
+                ContentPicture {
+                    objectName: "picture"
                     anchors.fill: parent
-                    anchors.topMargin: 6
-                    anchors.rightMargin: 6
-
-                    Rectangle {
-                        objectName: "cardBox"
-                        anchors.fill: parent
-                        radius: 8
-                        color: ColorConstants.black
-                    }
-                    Image {
-                        objectName: "picture"
-                        anchors.fill: parent
-                        source: cell.modelData
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        clip: true
-                        onStatusChanged: if (status === Image.Error)
-                            console.warn("Could not load the video thumbnail", source);
-                    }
-                    RoundedCorners {
-                        anchors.fill: parent
-                        radius: 8
-                        background: ColorConstants.white
-                    }
-                    Rectangle {
-                        objectName: "overlay"
-                        anchors.fill: parent
-                        radius: 8
-                        color: Qt.rgba(0, 0, 0, 0.12)
-                    }
-                    AppIcon {
-                        objectName: "playIcon"
-                        anchors.left: parent.left
-                        anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 20
-                        name: "play_arrow"
-                        size: 35
-                        color: ColorConstants.white
-                    }
+                    source: cell.thumbnail
+                    placeholderColor: ColorConstants.black
+                    placeholderIcon: ""
+                }
+                Rectangle {
+                    objectName: "overlay"
+                    anchors.fill: parent
+                    radius: 8
+                    color: Qt.rgba(0, 0, 0, 0.12)
+                }
+                AppIcon {
+                    objectName: "playIcon"
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 20
+                    name: "play_arrow"
+                    size: 35
+                    color: ColorConstants.white
                 }
             }
         }
+    }
+
+    EmptyState {
+        objectName: "emptyState"
+        anchors.centerIn: parent
+        visible: grid.count === 0 && details.videos?.loaded === true && uploadCards.height === 0
+        message: "No videos yet"
+        hint: "Press the add button to send the first one."
     }
 
     RoundButton {

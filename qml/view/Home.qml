@@ -4,12 +4,32 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvell
 
-// The administrator's dashboard: greeting, live badge, the latest
-// playlists, the no-video animation and a strip of video slots. All fixed
-// placeholder content; nothing here reacts to taps.
+// The administrator's dashboard: greeting, live badge, the five playlists
+// changed last, the latest video (the no-video animation while there is
+// none) and a strip with the five videos added last. Only "see all" reacts
+// to taps: it opens the playlists.
 NavigationPage {
     id: home
     objectName: "home"
+
+    readonly property CatalogService catalog: PlatformServices.catalog
+    readonly property PagedListModel latestVideos: (catalog?.latestVideos ?? null) as PagedListModel
+    // The latest video's row, while there is one.
+    readonly property var latestVideo: latestVideos && latestVideos.count > 0 ? latestVideos.get(0) : null
+
+    // Opens the Playlist tab: in the shell showing this page, or in a new
+    // shell when the page was shown on its own.
+    function seeAll(): void {
+        TabSelection.selectedTabIndex = 1;
+        for (let item = home.parent; item; item = item.parent) {
+            const shell = item as BottomBarTab;
+            if (shell) {
+                shell.rebuild();
+                return;
+            }
+        }
+        home.findNavigator()?.pushPage(Pages.bottomBarTab, {});
+    }
 
     // Every fraction below is of the window's current size.
     readonly property real screenWidth: Window.width
@@ -123,19 +143,37 @@ NavigationPage {
                         }
                         Item { Layout.fillWidth: true }
                         Label {
+                            id: seeAll
+                            objectName: "seeAll"
                             text: "see all"
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             color: ColorConstants.black
+
+                            TapHandler { onTapped: home.seeAll() }
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }
                     }
 
-                    Repeater {
-                        model: 5
+                    // The first five rows of the playlists, which come most
+                    // recently changed first. A view that does not scroll
+                    // makes only the rows it shows.
+                    ListView {
+                        id: latestPlaylists
+                        objectName: "latestPlaylists"
+                        readonly property int rowHeight: 72
+                        Layout.preferredWidth: 0.3 * home.screenWidth
+                        Layout.preferredHeight: Math.min(count, 5) * rowHeight
+                        interactive: false
+                        cacheBuffer: 0
+                        model: home.catalog?.playlists ?? null
 
-                        PlaylistRow {
+                        // Its title, subtitle and thumbnail come from the
+                        // model's roles of those names.
+                        delegate: PlaylistRow {
                             objectName: "playlistRow"
-                            Layout.preferredWidth: 0.3 * home.screenWidth
+                            width: 0.3 * home.screenWidth
+                            height: latestPlaylists.rowHeight
                             Rectangle {
                                 width: 32
                                 height: 32
@@ -160,29 +198,98 @@ NavigationPage {
                     width: 0.6 * home.screenWidth
                     spacing: 0
 
+                    // The animation until the catalog holds a video, then
+                    // the latest one in its place, at the same size.
                     NoVideo {
+                        id: noVideo
                         objectName: "noVideo"
                         Layout.fillWidth: true
                         screenHeight: home.screenHeight
+                        visible: home.latestVideo === null
                     }
 
-                    ListView {
+                    Item {
+                        objectName: "latestVideo"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 0.6 * home.screenHeight
+                        visible: home.latestVideo !== null
+
+                        ContentPicture {
+                            objectName: "latestPicture"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(parent.width, 7 * home.screenHeight)
+                            height: parent.height
+                            source: home.latestVideo?.thumbnail ?? ""
+                            placeholderColor: ColorConstants.black
+                            placeholderIcon: ""
+                        }
+                        Label {
+                            objectName: "latestTitle"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            padding: 8
+                            text: home.latestVideo?.title ?? ""
+                            elide: Text.ElideRight
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: ColorConstants.white
+                            background: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+                        }
+                    }
+
+                    // Five slots: the videos added last, then black ones.
+                    Flickable {
                         id: strip
                         objectName: "videoStrip"
                         readonly property int slotWidth: 180
+                        readonly property int slots: 5
                         // As wide as its items need, at most the column.
-                        Layout.preferredWidth: Math.min(count * slotWidth, rightColumn.width)
+                        Layout.preferredWidth: Math.min(slots * slotWidth, rightColumn.width)
                         Layout.preferredHeight: 200
-                        orientation: ListView.Horizontal
+                        contentWidth: slotRow.width
+                        contentHeight: 200
+                        flickableDirection: Flickable.HorizontalFlick
                         boundsBehavior: Flickable.StopAtBounds
                         clip: true
-                        model: 5
-                        delegate: Rectangle {
-                            width: strip.slotWidth
-                            height: 200
-                            color: ColorConstants.black
-                            border.color: ColorConstants.white
-                            border.width: 1
+
+                        Row {
+                            id: slotRow
+
+                            Repeater {
+                                model: home.latestVideos
+
+                                Rectangle {
+                                    objectName: "videoSlot"
+                                    required property url thumbnail
+                                    width: strip.slotWidth
+                                    height: 200
+                                    color: ColorConstants.black
+                                    border.color: ColorConstants.white
+                                    border.width: 1
+
+                                    ContentPicture {
+                                        objectName: "slotPicture"
+                                        anchors.fill: parent
+                                        anchors.margins: 1
+                                        source: parent.thumbnail
+                                        placeholderColor: ColorConstants.black
+                                        placeholderIcon: ""
+                                    }
+                                }
+                            }
+                            Repeater {
+                                model: Math.max(0, strip.slots - (home.latestVideos?.count ?? 0))
+
+                                Rectangle {
+                                    objectName: "videoSlot"
+                                    width: strip.slotWidth
+                                    height: 200
+                                    color: ColorConstants.black
+                                    border.color: ColorConstants.white
+                                    border.width: 1
+                                }
+                            }
                         }
                     }
                 }

@@ -5,15 +5,29 @@ import QtQuick.Controls.Material
 import QtMultimedia
 import Quorvell
 
-// Plays a picked local video before it is sent: a spinner until the player
-// is ready, then the video at its own proportions, playing by itself, with
-// a full-screen toggle. Closing the screen releases the player.
+// Plays a local video: a spinner until the player is ready, then the video
+// at its own proportions, playing by itself, with a full-screen toggle.
+// Opened with a video just picked for a playlist, it offers "Send" once the
+// player has opened it: the upload starts and the screen closes onto the
+// playlist, where its card shows its progress. Closing the screen releases
+// the player.
 NavigationPage {
     id: preview
     objectName: "preview"
 
     // The video to play, a local file.
     required property url file
+    // The playlist the video is sent to; 0 when it is not to be sent.
+    property real playlistId: 0
+    readonly property bool canSend: !preview.isLoading && preview.playlistId > 0
+                                    && PlatformServices.catalog !== null
+
+    function send(): void {
+        if (!preview.canSend)
+            return;
+        PlatformServices.catalog.sendVideo(preview.playlistId, String(preview.file));
+        preview.findNavigator()?.popPage();
+    }
 
     readonly property MediaPlayer player: player
     property bool isFullScreen: false
@@ -53,23 +67,31 @@ NavigationPage {
             onClicked: preview.findNavigator()?.popPage()
         }
 
-        // A label for now: sending is not settled yet.
-        Rectangle {
-            objectName: "sendLabel"
+        // Shown only for a video picked to be sent; greyed until the
+        // player has opened it, as a file it cannot open is not sent.
+        AbstractButton {
+            id: sendButton
+            objectName: "sendButton"
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: sendText.implicitWidth + 24
-            implicitHeight: sendText.implicitHeight + 8
-            radius: 8
-            color: "transparent"
-            border.color: ColorConstants.active
-            border.width: 1
+            visible: preview.playlistId > 0
+            enabled: preview.canSend
+            opacity: enabled ? 1 : 0.38
+            implicitWidth: contentItem.implicitWidth + 24
+            implicitHeight: contentItem.implicitHeight + 8
+            onClicked: preview.send()
 
-            Label {
-                id: sendText
-                anchors.centerIn: parent
+            background: Rectangle {
+                radius: 8
+                color: sendButton.pressed ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
+                border.color: ColorConstants.active
+                border.width: 1
+            }
+            contentItem: Label {
                 text: "Send"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 color: ColorConstants.white
                 font.pixelSize: 16
                 font.weight: Font.Bold

@@ -4,11 +4,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvell
 
-// A placeholder playlist as a two-line list row: thumbnail, title, a
-// scrolling subtitle and, at the end, whatever the screen puts inside it.
+// A playlist as a two-line list row: thumbnail, title, the titles of its
+// videos as a scrolling subtitle and, at the end, whatever the screen puts
+// inside it.
 Item {
     id: row
 
+    required property string title
+    // The titles of its first videos, joined; empty when it has none.
+    required property string subtitle
+    required property url thumbnail
     default property alias trailing: trailingSlot.data
 
     implicitHeight: 72
@@ -25,15 +30,16 @@ Item {
             color: "transparent"
             clip: true
 
-            Image {
+            ContentPicture {
                 objectName: "thumbnail"
                 anchors.fill: parent
-                source: Placeholders.playlistThumbnail
-                sourceSize.height: 80
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                onStatusChanged: if (status === Image.Error)
-                    console.warn("Could not load the playlist thumbnail", source);
+                source: row.thumbnail
+                placeholderIconSize: 22
+            }
+            RoundedCorners {
+                anchors.fill: parent
+                radius: 8
+                background: ColorConstants.white
             }
         }
 
@@ -44,7 +50,7 @@ Item {
             Label {
                 objectName: "title"
                 Layout.fillWidth: true
-                text: Placeholders.playlistTitle
+                text: row.title
                 font.pixelSize: 16
                 color: ColorConstants.black
                 elide: Text.ElideRight
@@ -53,7 +59,7 @@ Item {
             Marquee {
                 objectName: "subtitle"
                 Layout.fillWidth: true
-                text: Placeholders.playlistSubtitle
+                text: row.subtitle !== "" ? row.subtitle : "No videos yet"
                 font.pixelSize: 14
                 color: Qt.rgba(0, 0, 0, 0.54)
             }

@@ -13,7 +13,21 @@ TestCase {
     height: 900
 
     readonly property string media: Qt.resolvedUrl("../fixtures/media/")
+    readonly property string pictures: Qt.resolvedUrl("../fixtures/pictures/")
     property var picker: null
+    property FakeCatalogService catalog
+    property real playlistId
+
+    SignalSpy {
+        id: notices
+        target: NoticeBoard
+        signalName: "posted"
+    }
+
+    function init() {
+        catalog = TestServices.useFakeCatalog();
+        notices.clear();
+    }
 
     Component {
         id: navigatorComponent
@@ -22,12 +36,40 @@ TestCase {
         }
     }
 
-    function openDetails(title) {
+    // A playlist of videos "Video 1" (added first) to "Video <count>", the
+    // second one with a picture and every one with a file to play.
+    function openDetails(count, title) {
+        playlistId = catalog.addPlaylist(title ?? "Evening news");
+        for (let i = 1; i <= (count ?? 5); ++i)
+            catalog.addVideo(playlistId, "Video " + i, i === 2 ? pictures + "red-64x48.png" : "",
+                             media + "clip-320x180.webm");
         picker = TestServices.useFakePicker();
         const navigator = createTemporaryObject(navigatorComponent, testCase);
-        navigator.pushPage(Pages.detailsPlaylist, { title: title ?? "Playlist" });
+        navigator.pushPage(Pages.detailsPlaylist, { playlistId: playlistId, title: title ?? "Evening news" });
         tryCompare(navigator, "busy", false);
+        if ((count ?? 5) > 0)
+            tryVerify(() => cells(navigator.currentItem).length > 0);
         return navigator;
+    }
+
+    function cellTitles(details) {
+        return cells(details).map(cell => cell.title);
+    }
+
+    function uploadCards(details) {
+        const flow = findChild(details, "uploadCards");
+        const found = [];
+        for (let i = 0; i < flow.children.length; ++i) {
+            if (flow.children[i].objectName === "uploadCard" && flow.children[i].visible)
+                found.push(flow.children[i]);
+        }
+        return found;
+    }
+
+    function longPress(item) {
+        mousePress(item);
+        tryVerify(() => openAlerts().length > 0);
+        mouseRelease(item);
     }
 
     function cells(details) {
@@ -38,7 +80,7 @@ TestCase {
             if (child.objectName === "videoCell")
                 found.push(child);
         }
-        return found.sort((a, b) => a.index - b.index);
+        return found.sort((a, b) => a.y - b.y || a.x - b.x);
     }
 
     function openAlerts() {
@@ -51,58 +93,158 @@ TestCase {
         return alerts;
     }
 
-    function test_fiveCellsInOrderTheFifthAloneInRowThree() {
+    function test_cardsInOrderTheFifthAloneInRowThree() {
         const details = openDetails().currentItem;
+        tryVerify(() => cells(details).length === 5);
         const all = cells(details);
-        compare(all.length, 5);
+        compare(cellTitles(details), ["Video 5", "Video 4", "Video 3", "Video 2", "Video 1"]);
         const grid = findChild(details, "grid");
         for (let i = 0; i < 5; ++i) {
-            compare(findChild(all[i], "picture").source, Placeholders.videoThumbnails[i]);
             compare(all[i].x, (i % 2) * grid.cellWidth);
             compare(all[i].y, Math.floor(i / 2) * grid.cellHeight);
         }
         fuzzyCompare(grid.cellWidth / grid.cellHeight, 5 / 6, 0.001);
+        tryVerify(() => findChild(all[3], "picture").showsPicture);
     }
 
-    // Until a picture arrives (and for good without a network) the black
-    // box, the overlay and the icon are what shows.
-    function test_withoutPicturesTheCellsShowBlackBoxesOverlayAndIcon() {
+    // A video without a picture shows the black box, the overlay and the icon.
+    function test_withoutAPictureACardIsABlackBoxWithOverlayAndIcon() {
         const details = openDetails().currentItem;
-        for (const cell of cells(details)) {
-            compare(findChild(cell, "cardBox").color, ColorConstants.black);
-            verify(findChild(cell, "overlay").visible);
-            compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
-            compare(findChild(cell, "playIcon").size, 35);
-        }
+        tryVerify(() => cells(details).length === 5);
+        const cell = cells(details)[0];
+        verify(!findChild(cell, "picture").showsPicture);
+        compare(findChild(cell, "cardBox").color, ColorConstants.black);
+        compare(findChild(cell, "standIn").color, ColorConstants.black);
+        verify(findChild(cell, "overlay").visible);
+        compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
+        compare(findChild(cell, "playIcon").size, 35);
     }
 
     function test_titleIsShownAsGiven() {
-        const details = openDetails("Evening news").currentItem;
-        compare(findChild(details.header, "title").text, "Evening news");
+        const details = openDetails(1, "Morning show").currentItem;
+        compare(findChild(details.header, "title").text, "Morning show");
     }
 
-    function test_tapOpensNothingLongPressAsks() {
+    function test_aTapPlaysTheVideoWithoutSend() {
         const navigator = openDetails();
-        const cell = cells(navigator.currentItem)[2];
-        mouseClick(cell);
-        compare(navigator.depth, 1);
-        compare(openAlerts().length, 0);
+        mouseClick(cells(navigator.currentItem)[1]);
+        tryCompare(navigator, "depth", 2);
+        tryCompare(navigator, "busy", false);
+        verify(navigator.currentItem instanceof SelectedVideo);
+        compare(String(navigator.currentItem.file), media + "clip-320x180.webm");
+        verify(!findChild(navigator.currentItem, "sendButton").visible);
+    }
 
-        // The question opens while the press is held.
-        mousePress(cell);
-        tryVerify(() => openAlerts().length > 0);
-        mouseRelease(cell);
-        compare(openAlerts().length, 1);
+    function test_yesRemovesTheVideoAndClosesTheQuestion_data() {
+        return [
+            { tag: "removed", fail: "", left: ["Video 5", "Video 3", "Video 2", "Video 1"] },
+            { tag: "failed", fail: "The disk is full.", left: ["Video 5", "Video 4", "Video 3", "Video 2", "Video 1"] },
+        ];
+    }
+
+    function test_yesRemovesTheVideoAndClosesTheQuestion(data) {
+        const navigator = openDetails();
+        const details = navigator.currentItem;
+        tryVerify(() => cells(details).length === 5);
+        if (data.fail)
+            catalog.failNext(data.fail);
+        const cell = cells(details)[1];
+        const entryId = cell.id;
+        longPress(cell);
+        compare(navigator.depth, 1);
         const alert = openAlerts()[0];
         compare(findChild(alert, "alertMessage").text, "Are you sure you want to remove video from playlist?");
-        // "Yes" does nothing yet and leaves the question open; "Cancel" closes it.
         mouseClick(findChild(alert, "confirmAction"));
-        mouseClick(findChild(alert, "confirmAction"));
-        compare(openAlerts().length, 1);
-        mouseClick(findChild(alert, "dismissAction"));
         tryVerify(() => openAlerts().length === 0);
-        compare(navigator.depth, 1);
+        compare(catalog.requests, ["removeVideo " + playlistId + " " + entryId]);
+        tryVerify(() => JSON.stringify(cellTitles(details)) === JSON.stringify(data.left), 5000,
+                  "cards left: " + cellTitles(details));
+        if (data.fail) {
+            tryCompare(notices, "count", 1);
+            compare(notices.signalArguments[0][0], "Could not remove Video 4: The disk is full.");
+        } else {
+            compare(notices.count, 0);
+        }
+    }
+
+    function test_cancelRemovesNothing() {
+        const navigator = openDetails();
+        longPress(cells(navigator.currentItem)[2]);
+        mouseClick(findChild(openAlerts()[0], "dismissAction"));
+        tryVerify(() => openAlerts().length === 0);
+        compare(catalog.requests, []);
         compare(cells(navigator.currentItem).length, 5);
+    }
+
+    function test_anEmptyPlaylistSaysSoAndPointsAtTheAddButton() {
+        const details = openDetails(0).currentItem;
+        const empty = findChild(details, "emptyState");
+        tryVerify(() => empty.visible);
+        compare(findChild(empty, "emptyMessage").text, "No videos yet");
+        verify(findChild(empty, "emptyHint").text.indexOf("add button") >= 0);
+        // An upload on its way in is content too.
+        const job = catalog.sendVideo(playlistId, media + "clip-320x180.webm");
+        tryVerify(() => uploadCards(details).length === 1);
+        tryVerify(() => !empty.visible);
+        catalog.endUpload(job, UploadJob.Done);
+        tryVerify(() => cells(details).length === 1);
+        verify(!empty.visible);
+    }
+
+    function test_theGridLoadsMoreAsItScrolls() {
+        const details = openDetails(45).currentItem;
+        const grid = findChild(details, "grid");
+        verify(grid.count < 45);
+        tryVerify(() => {
+            grid.positionViewAtEnd();
+            return grid.count === 45;
+        }, 10000, "cards loaded: " + grid.count);
+    }
+
+    // Uploads into this playlist come first, with their progress, and
+    // become the video's card when done; a failed one says why until it
+    // is dismissed.
+    function test_uploadsShowFirstUntilTheyAreOver() {
+        const navigator = openDetails(1);
+        const details = navigator.currentItem;
+        const other = catalog.addPlaylist("Other");
+        const elsewhere = catalog.sendVideo(other, media + "clip-with-sound-240x320.webm");
+        const running = catalog.sendVideo(playlistId, media + "clip-320x180.webm");
+        const failing = catalog.sendVideo(playlistId, media + "not-a-video.mp4");
+        const cancelled = catalog.sendVideo(playlistId, media + "sound-only.ogg");
+        tryVerify(() => uploadCards(details).length === 3);
+        compare(uploadCards(details).map(card => findChild(card, "uploadTitle").text),
+                ["clip-320x180", "not-a-video", "sound-only"]);
+        // The cards come before the videos, and are in sight.
+        const grid = findChild(details, "grid");
+        const card = uploadCards(details)[0];
+        tryVerify(() => cells(details)[0].mapToItem(grid, 0, 0).y >= card.mapToItem(grid, 0, card.height).y - 0.5,
+                  5000, "first video at " + cells(details)[0].mapToItem(grid, 0, 0).y + ", card ends at "
+                  + card.mapToItem(grid, 0, card.height).y);
+        tryVerify(() => card.mapToItem(grid, 0, 0).y >= 0, 5000, "card at " + card.mapToItem(grid, 0, 0).y);
+
+        catalog.moveUpload(running, 50, 200);
+        compare(findChild(uploadCards(details)[0], "progressRing").progress, 0.25);
+
+        mouseClick(findChild(uploadCards(details)[2], "cancelUpload"));
+        compare(cancelled.state, UploadJob.Cancelled);
+        tryVerify(() => uploadCards(details).length === 2);
+
+        catalog.endUpload(failing, UploadJob.Failed, "The player cannot open this file.");
+        const failedCard = uploadCards(details)[1];
+        compare(findChild(failedCard, "uploadProblem").text, "The player cannot open this file.");
+        verify(!findChild(failedCard, "progressRing").visible);
+
+        catalog.endUpload(running, UploadJob.Done);
+        tryVerify(() => uploadCards(details).length === 1);
+        tryVerify(() => cellTitles(details)[0] === "clip-320x180");
+
+        const uploads = catalog.uploads;
+        const before = uploads.count;
+        mouseClick(findChild(uploadCards(details)[0], "dismissUpload"));
+        tryVerify(() => uploadCards(details).length === 0);
+        compare(uploads.count, before - 1);
+        compare(elsewhere.state, UploadJob.Queued);
     }
 
     function test_cancelledPickOpensNothing() {
@@ -134,12 +276,16 @@ TestCase {
         tryCompare(navigator, "depth", 2);
         tryCompare(navigator, "busy", false);
         compare(String(navigator.currentItem.file), media + "clip-320x180.webm");
+        // Opened to be sent to this playlist.
+        compare(navigator.currentItem.playlistId, playlistId);
+        verify(findChild(navigator.currentItem, "sendButton").visible);
         compare(String(details.videoFile), media + "clip-320x180.webm");
 
         navigator.back();
         tryCompare(navigator, "depth", 1);
         tryCompare(navigator, "busy", false);
         compare(cells(details).length, 5);
+        compare(catalog.requests, []);
 
         picker.nextFile = media + "clip-with-sound-240x320.webm";
         mouseClick(findChild(details, "addVideoButton"));

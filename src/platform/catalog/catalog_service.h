@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // Everything the screens show or change about content: the playlists, one
@@ -37,12 +38,20 @@ public:
     virtual QAbstractItemModel *uploads() = 0;
     virtual QString problem() const = 0;
 
+    // createPlaylist and sendVideo take a local path, or from QML the
+    // file: address a picker gave.
     Q_INVOKABLE virtual CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) = 0;
     Q_INVOKABLE virtual CatalogReply *removePlaylist(qint64 id) = 0;
     Q_INVOKABLE virtual CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) = 0;
     Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
     // Tries again to open a catalog that had a problem.
     Q_INVOKABLE virtual void retry() = 0;
+
+    // The local path of a file given as a path or as a file: address.
+    static QString localFileOf(const QString &fileOrAddress)
+    {
+        return fileOrAddress.startsWith(QStringLiteral("file:")) ? QUrl(fileOrAddress).toLocalFile() : fileOrAddress;
+    }
 
 signals:
     void problemChanged();

@@ -214,8 +214,9 @@ CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> wo
 
 CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
 {
-    return change(
-            [title, thumbnailFile](LocalCatalogStore &store) { return store.createPlaylist(title, thumbnailFile); });
+    return change([title, thumbnail = localFileOf(thumbnailFile)](LocalCatalogStore &store) {
+        return store.createPlaylist(title, thumbnail);
+    });
 }
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
@@ -230,7 +231,7 @@ CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
 
 UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
 {
-    auto *job = new UploadJob(playlistId, file, this);
+    auto *job = new UploadJob(playlistId, localFileOf(file), this);
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
     m_uploads->append(job);
     m_queue.append(job);

@@ -4,11 +4,14 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 // The upload jobs of a catalog service, oldest first; role "job" is the
 // UploadJob itself, the others mirror its properties for delegates.
 class UploadListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Upload lists come from the catalog service.")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:

@@ -1,6 +1,8 @@
 #include "test_services.h"
 
+#include "platform/catalog/local_catalog.h"
 #include "platform/preferences/json_file_preferences_store.h"
+#include "support/fake_video_probe.h"
 #include "platform/services/platform_services.h"
 #include "platform/signin/local_sign_in_provider.h"
 #include "platform/signin/oidc_sign_in_provider.h"
@@ -49,6 +51,28 @@ FakePickerService *TestServices::useFakePicker()
     FakePickerService *fake = service.get();
     PlatformServices::instance().registerPicker(std::move(service));
     return fake;
+}
+
+FakeCatalogService *TestServices::useFakeCatalog()
+{
+    auto service = std::make_unique<FakeCatalogService>();
+    FakeCatalogService *fake = service.get();
+    PlatformServices::instance().registerCatalog(std::move(service));
+    return fake;
+}
+
+CatalogService *TestServices::useLocalCatalog()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("catalog-%1").arg(++m_catalogs));
+    auto service = std::make_unique<LocalCatalog>(folder, [] { return std::make_unique<FakeVideoProbe>(); });
+    CatalogService *catalog = service.get();
+    PlatformServices::instance().registerCatalog(std::move(service));
+    return catalog;
+}
+
+void TestServices::removeCatalog()
+{
+    PlatformServices::instance().registerCatalog(nullptr);
 }
 
 void TestServices::removeSignIn()

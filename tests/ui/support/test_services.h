@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_catalog_service.h"
 #include "fake_picker_service.h"
 #include "fake_sign_in_service.h"
 
@@ -34,6 +35,13 @@ public:
     Q_INVOKABLE void removeSignIn();
     Q_INVOKABLE FakePickerService *useFakePicker();
 
+    // A catalog held in memory that answers as the test tells it.
+    Q_INVOKABLE FakeCatalogService *useFakeCatalog();
+    // The real local catalog in a fresh folder, with a video probe that
+    // takes any file named like a video.
+    Q_INVOKABLE CatalogService *useLocalCatalog();
+    Q_INVOKABLE void removeCatalog();
+
     // Starts the OpenID Connect test server (tests/servers/oidc, password "correct
     // horse") once and registers the real OpenID Connect provider for it.
     // Returns false when the server could not be started.
@@ -64,4 +72,5 @@ private:
     QUrl m_oidcIssuer;
     int m_files = 0;
     int m_dataHomes = 0;
+    int m_catalogs = 0;
 };

@@ -1,0 +1,47 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quorvell
+
+// A playlist's or a video's picture, scaled to cover its box. Where there
+// is none, or it cannot be read, the app draws a neutral stand-in instead:
+// a grey tile with a faint icon, never a picture from the network.
+Item {
+    id: picture
+
+    // An address an Image can show, or empty.
+    required property url source
+    // The icon on the stand-in (none when empty), and its size.
+    property string placeholderIcon: "playlist_play"
+    property real placeholderIconSize: Math.min(width, height) / 2
+    property color placeholderColor: "#eceff1"
+    readonly property bool showsPicture: image.status === Image.Ready
+
+    Rectangle {
+        objectName: "standIn"
+        anchors.fill: parent
+        visible: !picture.showsPicture
+        color: picture.placeholderColor
+
+        AppIcon {
+            anchors.centerIn: parent
+            visible: picture.placeholderIcon !== ""
+            name: picture.placeholderIcon || "image"
+            size: picture.placeholderIconSize
+            color: "#90a4ae"
+        }
+    }
+
+    Image {
+        id: image
+        objectName: "picture"
+        anchors.fill: parent
+        source: picture.source
+        sourceSize.width: Math.ceil(picture.width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(picture.height * Screen.devicePixelRatio)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        clip: true
+        onStatusChanged: if (status === Image.Error)
+            console.warn("Cannot show the picture", source);
+    }
+}

@@ -1,0 +1,236 @@
+#include "fake_catalog_service.h"
+
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
+const QList<QByteArray> videoRoles {"id", "playlistId", "title", "thumbnail", "durationMs", "file", "added"};
+
+} // namespace
+
+FakeCatalogService::FakeCatalogService(QObject *parent) : CatalogService(parent), m_uploads(new UploadListModel(this))
+{
+    m_playlistModel = pagedOver(playlistRoles, [this] {
+        QList<PagedListModel::Row> rows;
+        for (const Playlist &p : std::as_const(m_playlists)) {
+            QString subtitle;
+            for (qsizetype i = 0; i < std::min<qsizetype>(3, p.videos.size()); ++i)
+                subtitle += p.videos[i].title + QStringLiteral(". ...");
+            rows.append({p.id, p.title, p.thumbnail, p.videos.size(), p.changed, subtitle});
+        }
+        return rows;
+    });
+    m_latestModel = pagedOver(videoRoles, [this] {
+        QList<std::pair<qint64, PagedListModel::Row>> all;
+        for (const Playlist &p : std::as_const(m_playlists)) {
+            for (const Video &v : p.videos)
+                all.append({v.added, {v.id, p.id, v.title, v.thumbnail, 1500, v.file, v.added}});
+        }
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QList<PagedListModel::Row> rows;
+        for (qsizetype i = 0; i < std::min<qsizetype>(5, all.size()); ++i)
+            rows.append(all[i].second);
+        return rows;
+    });
+}
+
+PagedListModel *FakeCatalogService::pagedOver(const QList<QByteArray> &roles,
+                                              std::function<QList<PagedListModel::Row>()> rows)
+{
+    auto source = [this, rows](qint64 offset, int count, PagedListModel::Deliver deliver) {
+        // Answers later, as a catalog on another thread does.
+        QTimer::singleShot(0, this, [this, rows, offset, count, deliver] {
+            if (!m_problem.isEmpty()) {
+                deliver({}, -1);
+                return;
+            }
+            const QList<PagedListModel::Row> all = rows();
+            deliver(all.mid(offset, count), all.size());
+        });
+    };
+    return new PagedListModel(roles, source, pageSize, this);
+}
+
+QAbstractItemModel *FakeCatalogService::videos(qint64 playlistId)
+{
+    if (PagedListModel *model = m_videoModels.value(playlistId))
+        return model;
+    PagedListModel *model = pagedOver(videoRoles, [this, playlistId] {
+        QList<PagedListModel::Row> rows;
+        if (const Playlist *p = find(playlistId)) {
+            for (const Video &v : p->videos)
+                rows.append({v.id, p->id, v.title, v.thumbnail, 1500, v.file, v.added});
+        }
+        return rows;
+    });
+    m_videoModels.insert(playlistId, model);
+    return model;
+}
+
+FakeCatalogService::Playlist *FakeCatalogService::find(qint64 id)
+{
+    const auto it = std::find_if(m_playlists.begin(), m_playlists.end(), [id](const Playlist &p) { return p.id == id; });
+    return it == m_playlists.end() ? nullptr : &*it;
+}
+
+void FakeCatalogService::touch(qint64 playlistId)
+{
+    const auto it = std::find_if(m_playlists.begin(), m_playlists.end(),
+                                 [playlistId](const Playlist &p) { return p.id == playlistId; });
+    if (it == m_playlists.end())
+        return;
+    Playlist changedOne = *it;
+    changedOne.changed = ++m_clock;
+    m_playlists.erase(it);
+    m_playlists.prepend(changedOne);
+}
+
+void FakeCatalogService::reloadAll()
+{
+    m_playlistModel->reload();
+    m_latestModel->reload();
+    for (PagedListModel *model : std::as_const(m_videoModels))
+        model->reload();
+}
+
+qint64 FakeCatalogService::addPlaylist(const QString &title, const QString &thumbnail)
+{
+    const qint64 id = ++m_lastId;
+    m_playlists.prepend({id, title, thumbnail, ++m_clock, {}});
+    reloadAll();
+    return id;
+}
+
+qint64 FakeCatalogService::addVideo(qint64 playlistId, const QString &title, const QString &thumbnail,
+                                    const QString &file)
+{
+    Playlist *p = find(playlistId);
+    if (!p)
+        return -1;
+    const qint64 id = ++m_lastId;
+    p->videos.prepend({id, title, thumbnail, file, ++m_clock});
+    touch(playlistId);
+    reloadAll();
+    return id;
+}
+
+void FakeCatalogService::setProblem(const QString &problem)
+{
+    m_problem = problem;
+    emit problemChanged();
+    reloadAll();
+}
+
+void FakeCatalogService::refuseNext(const QString &reason)
+{
+    m_nextOutcome = CatalogReply::Refused;
+    m_nextReason = reason;
+}
+
+void FakeCatalogService::failNext(const QString &reason)
+{
+    m_nextOutcome = CatalogReply::Failed;
+    m_nextReason = reason;
+}
+
+CatalogReply *FakeCatalogService::change(const QString &request, std::function<qint64()> apply)
+{
+    m_requests.append(request);
+    emit changed();
+    auto *reply = new CatalogReply(this);
+    QJSEngine::setObjectOwnership(reply, QJSEngine::CppOwnership);
+    const CatalogReply::Outcome outcome = std::exchange(m_nextOutcome, CatalogReply::Done);
+    const QString reason = std::exchange(m_nextReason, QString());
+    QPointer<CatalogReply> target(reply);
+    auto answer = [this, target, outcome, reason, apply] {
+        if (!target)
+            return;
+        if (outcome != CatalogReply::Done) {
+            target->finish(outcome, reason);
+            return;
+        }
+        const qint64 id = apply();
+        if (id < 0) {
+            target->finish(CatalogReply::Refused, QStringLiteral("It is not in the catalog any more."));
+            return;
+        }
+        reloadAll();
+        target->finish(CatalogReply::Done, {}, id);
+    };
+    if (m_holdChanges)
+        m_held.append(answer);
+    else
+        answer();
+    return reply;
+}
+
+void FakeCatalogService::answerHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &answer : held)
+        answer();
+}
+
+CatalogReply *FakeCatalogService::createPlaylist(const QString &title, const QString &thumbnailFile)
+{
+    return change(QStringLiteral("create %1 %2").arg(title, thumbnailFile), [this, title, thumbnailFile] {
+        const qint64 id = ++m_lastId;
+        m_playlists.prepend({id, title.trimmed(), thumbnailFile, ++m_clock, {}});
+        return id;
+    });
+}
+
+CatalogReply *FakeCatalogService::removePlaylist(qint64 id)
+{
+    return change(QStringLiteral("removePlaylist %1").arg(id), [this, id]() -> qint64 {
+        const auto removed = m_playlists.removeIf([id](const Playlist &p) { return p.id == id; });
+        return removed ? 0 : -1;
+    });
+}
+
+CatalogReply *FakeCatalogService::removeVideo(qint64 playlistId, qint64 entryId)
+{
+    return change(QStringLiteral("removeVideo %1 %2").arg(playlistId).arg(entryId),
+                  [this, playlistId, entryId]() -> qint64 {
+                      Playlist *p = find(playlistId);
+                      if (!p || !p->videos.removeIf([entryId](const Video &v) { return v.id == entryId; }))
+                          return -1;
+                      touch(playlistId);
+                      return 0;
+                  });
+}
+
+UploadJob *FakeCatalogService::sendVideo(qint64 playlistId, const QString &file)
+{
+    m_requests.append(QStringLiteral("send %1 %2").arg(playlistId).arg(file));
+    emit changed();
+    auto *job = new UploadJob(playlistId, localFileOf(file), this);
+    QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+    m_uploads->append(job);
+    return job;
+}
+
+void FakeCatalogService::moveUpload(UploadJob *job, qint64 done, qint64 total)
+{
+    if (job->state() == UploadJob::Queued)
+        job->setRunning();
+    job->setProgress(done, total);
+}
+
+void FakeCatalogService::endUpload(UploadJob *job, UploadJob::State state, const QString &reason)
+{
+    if (state == UploadJob::Done)
+        addVideo(job->playlistId(), job->title(), {}, QUrl::fromLocalFile(job->file()).toString());
+    job->finish(state, reason);
+}
+
+void FakeCatalogService::retry()
+{
+    ++m_retries;
+    emit changed();
+}
