@@ -172,6 +172,9 @@ NavigationPage {
                         // model's roles of those names.
                         delegate: PlaylistRow {
                             objectName: "playlistRow"
+                            required property int index
+                            // The view may make a row just past its end.
+                            visible: index < 5
                             width: 0.3 * home.screenWidth
                             height: latestPlaylists.rowHeight
                             Rectangle {

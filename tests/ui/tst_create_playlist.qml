@@ -99,17 +99,129 @@ TestCase {
         compare(String(create.thumbnailFile), String(file));
     }
 
-    function test_createChangesNothing() {
+    function typeTitle(create, text) {
+        create.titleController.text = text;
+    }
+
+    function test_theTitleIsCheckedBeforeTheCatalogIsAsked_data() {
+        return [
+            { tag: "empty", title: "", message: "Enter a title", sent: null },
+            { tag: "spaces only", title: "   ", message: "Enter a title", sent: null },
+            { tag: "121 characters", title: "x".repeat(121), message: "At most 120 characters", sent: null },
+            // Counted as characters, not as the two halves of each emoji.
+            { tag: "120 emoji", title: "\u{1F3AC}".repeat(120), message: "", sent: "\u{1F3AC}".repeat(120) },
+            { tag: "trimmed", title: "  Evening news  ", message: "", sent: "Evening news" },
+        ];
+    }
+
+    function test_theTitleIsCheckedBeforeTheCatalogIsAsked(data) {
+        const catalog = TestServices.useFakeCatalog();
+        catalog.holdChanges = true;
+        const create = openCreate().currentItem;
+        typeTitle(create, data.title);
+        mouseClick(findChild(create, "createButton"));
+        compare(findChild(create, "titleField").errorText, data.message);
+        compare(catalog.requests, data.sent === null ? [] : ["create " + data.sent + " "]);
+    }
+
+    // While the catalog works the button spins and ignores presses; once
+    // done the screen closes onto the playlists with a notice.
+    function test_createdClosesTheScreenWithANotice() {
+        const catalog = TestServices.useFakeCatalog();
+        catalog.holdChanges = true;
+        noticeSpy.clear();
         const navigator = openCreate();
         const create = navigator.currentItem;
-        mouseClick(findChild(create, "createButton"));
-        findChild(create, "titleField").input.forceActiveFocus();
-        keyClick(Qt.Key_N);
+        typeTitle(create, "Evening news");
+        pick(create, pictures + "red-64x48.png");
+        const button = findChild(create, "createButton");
+        mouseClick(button);
+        verify(findChild(create, "createProgress").visible);
+        mouseClick(button);
+        keyClick(Qt.Key_Return);
+        compare(catalog.requests, ["create Evening news " + pictures + "red-64x48.png"]);
+        compare(navigator.depth, 2);
+        catalog.answerHeld();
+        tryCompare(navigator, "depth", 1);
+        tryCompare(noticeSpy, "count", 1);
+        compare(noticeSpy.signalArguments[0][0], "Playlist created");
+    }
+
+    function test_aRefusalKeepsTheScreenAndSaysWhy_data() {
+        return [
+            { tag: "refused", refuse: "The thumbnail is not a picture." },
+            { tag: "failed", fail: "The disk is full." },
+        ];
+    }
+
+    function test_aRefusalKeepsTheScreenAndSaysWhy(data) {
+        const catalog = TestServices.useFakeCatalog();
+        if (data.refuse)
+            catalog.refuseNext(data.refuse);
+        else
+            catalog.failNext(data.fail);
+        const navigator = openCreate();
+        const create = navigator.currentItem;
+        typeTitle(create, "Evening news");
         pick(create, pictures + "red-64x48.png");
         mouseClick(findChild(create, "createButton"));
+        const problem = findChild(create, "createProblem");
+        tryCompare(problem, "text", data.refuse ?? data.fail);
+        verify(problem.visible);
+        verify(!findChild(create, "createProgress").visible);
         compare(navigator.depth, 2);
-        compare(navigator.currentItem, create);
-        compare(create.titleController.text, "n");
+        compare(create.titleController.text, "Evening news");
+        compare(String(create.thumbnailFile), pictures + "red-64x48.png");
+        // The next attempt clears it.
+        mouseClick(findChild(create, "createButton"));
+        tryCompare(navigator, "depth", 1);
+    }
+
+    Component {
+        id: playlistsComponent
+        Navigator {
+            anchors.fill: parent
+            initialItem: Pages.playlist
+        }
+    }
+
+    SignalSpy {
+        id: noticeSpy
+        target: NoticeBoard
+        signalName: "posted"
+    }
+
+    // With the real local catalog: the new playlist, picture and all, is
+    // the first row of the playlists screen the form closes onto.
+    function test_aNewPlaylistTopsThePlaylistsOfTheLocalCatalog() {
+        TestServices.useLocalCatalog();
+        picker = TestServices.useFakePicker();
+        testCase.Window.window.width = 800;
+        testCase.Window.window.height = 700;
+        const navigator = createTemporaryObject(playlistsComponent, testCase);
+        tryCompare(navigator, "busy", false);
+        const playlists = navigator.currentItem;
+        const list = findChild(playlists, "playlistList");
+        tryVerify(() => findChild(playlists, "emptyState").visible, 10000);
+        for (const title of ["Morning", "Evening news"]) {
+            mouseClick(findChild(playlists, "addPlaylistButton"));
+            tryCompare(navigator, "depth", 2);
+            tryCompare(navigator, "busy", false);
+            const create = navigator.currentItem;
+            typeTitle(create, title);
+            if (title === "Evening news")
+                pick(create, pictures + "red-64x48.png");
+            mouseClick(findChild(create, "createButton"));
+            tryCompare(navigator, "depth", 1, 10000);
+            tryCompare(navigator, "busy", false);
+        }
+        tryCompare(list, "count", 2, 10000);
+        const top = list.itemAtIndex(0);
+        compare(top.contentItem.title, "Evening news");
+        tryVerify(() => findChild(top, "thumbnail").showsPicture, 10000);
+        compare(list.itemAtIndex(1).contentItem.title, "Morning");
+        verify(findChild(list.itemAtIndex(1), "standIn").visible);
+        TestServices.removeCatalog();
     }
 
     function test_reopeningShowsAnEmptyForm() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Quorvell
+import QuorvellTest
 
 TestCase {
     id: testCase
@@ -11,12 +12,54 @@ TestCase {
     width: 1280
     height: 800
 
+    readonly property string pictures: Qt.resolvedUrl("../fixtures/pictures/")
+    property FakeCatalogService catalog
+
     Component {
         id: navigatorComponent
         Navigator {
             anchors.fill: parent
             initialItem: Home {}
         }
+    }
+
+    Component {
+        id: shellComponent
+        Navigator {
+            anchors.fill: parent
+            initialItem: Pages.bottomBarTab
+        }
+    }
+
+    function init() {
+        catalog = TestServices.useFakeCatalog();
+        TabSelection.selectedTabIndex = 0;
+    }
+
+    function cleanup() {
+        TabSelection.selectedTabIndex = 0;
+    }
+
+    // Playlists "Playlist 1" (changed first) to "Playlist <count>".
+    function addPlaylists(count) {
+        const ids = [];
+        for (let i = 1; i <= count; ++i)
+            ids.push(catalog.addPlaylist("Playlist " + i));
+        return ids;
+    }
+
+    function slotsOf(home) {
+        const strip = findChild(home, "videoStrip");
+        const found = [];
+        const visit = node => {
+            for (let i = 0; i < node.children.length; ++i) {
+                if (node.children[i].objectName === "videoSlot")
+                    found.push(node.children[i]);
+                visit(node.children[i]);
+            }
+        };
+        visit(strip.contentItem);
+        return found.sort((a, b) => a.x - b.x);
     }
 
     // Home sizes itself from the window, so the window is resized.
@@ -39,26 +82,44 @@ TestCase {
         const visit = node => {
             for (let i = 0; i < node.children.length; ++i) {
                 const child = node.children[i];
-                if (child.objectName === "playlistRow")
+                if (child.objectName === "playlistRow" && child.visible)
                     rows.push(child);
                 visit(child);
             }
         };
         visit(item);
-        return rows;
+        return rows.sort((a, b) => a.y - b.y);
     }
 
-    function test_fiveIdenticalRows() {
+    function titlesOf(home) {
+        return rowsOf(home).map(row => findChild(row, "title").text);
+    }
+
+    function test_rowsAreThePlaylistsChangedLast_data() {
+        return [
+            { tag: "none", count: 0, titles: [] },
+            { tag: "three", count: 3, titles: ["Playlist 3", "Playlist 2", "Playlist 1"] },
+            { tag: "seven", count: 7, titles: ["Playlist 7", "Playlist 6", "Playlist 5", "Playlist 4", "Playlist 3"] },
+        ];
+    }
+
+    function test_rowsAreThePlaylistsChangedLast(data) {
+        const ids = addPlaylists(data.count);
         const home = createHome().currentItem;
-        const rows = rowsOf(home);
-        compare(rows.length, 5);
-        for (const row of rows) {
-            compare(findChild(row, "title").text, "Playlist 1");
-            compare(findChild(row, "subtitle").text, Placeholders.playlistSubtitle);
-            compare(findChild(row, "thumbnail").source, Placeholders.playlistThumbnail);
+        tryVerify(() => JSON.stringify(titlesOf(home)) === JSON.stringify(data.titles), 5000,
+                  "rows: " + titlesOf(home));
+        for (const row of rowsOf(home)) {
+            compare(findChild(row, "subtitle").text, "No videos yet");
             compare(findChild(row, "thumbnailBox").width, 40);
             compare(findChild(row, "thumbnailBox").height, 40);
         }
+        if (data.count < 2)
+            return;
+        // A change moves a playlist to the top, whoever made it.
+        catalog.addVideo(ids[0], "Opening titles");
+        tryVerify(() => titlesOf(home)[0] === "Playlist 1");
+        compare(findChild(rowsOf(home)[0], "subtitle").text, "Opening titles. ...");
+        compare(rowsOf(home).length, Math.min(5, data.count));
     }
 
     function test_columnsFollowTheWindowWidth_data() {
@@ -66,7 +127,9 @@ TestCase {
     }
 
     function test_columnsFollowTheWindowWidth(data) {
+        addPlaylists(5);
         const home = createHome().currentItem;
+        tryVerify(() => rowsOf(home).length === 5);
         resize(data.width, 800);
         tryCompare(home, "screenWidth", data.width);
         compare(findChild(home, "leftColumn").width, 0.3 * data.width);
@@ -84,7 +147,7 @@ TestCase {
         resize(1280, 500);
         const strip = findChild(home, "videoStrip");
         const scroller = findChild(home, "scroller");
-        compare(strip.count, 5);
+        compare(slotsOf(home).length, 5);
         compare(strip.contentWidth, 5 * 180);
         compare(strip.height, 200);
         tryCompare(strip, "width", 0.6 * 1280);
@@ -98,8 +161,71 @@ TestCase {
         compare(scroller.contentY, pageY);
     }
 
+    // The five videos added last fill the slots from the start; the rest
+    // stay black.
+    function test_stripShowsTheVideosAddedLast() {
+        const [first, second] = addPlaylists(2);
+        catalog.addVideo(first, "Old", pictures + "red-64x48.png");
+        catalog.addVideo(second, "Newer", pictures + "blue-48x64.png");
+        const home = createHome().currentItem;
+        tryVerify(() => slotsOf(home).filter(slot => findChild(slot, "slotPicture")).length === 2);
+        const slots = slotsOf(home);
+        compare(slots.length, 5);
+        compare(String(findChild(slots[0], "slotPicture").source), pictures + "blue-48x64.png");
+        compare(String(findChild(slots[1], "slotPicture").source), pictures + "red-64x48.png");
+        for (const slot of slots.slice(2)) {
+            compare(slot.color, ColorConstants.black);
+            compare(findChild(slot, "slotPicture"), null);
+        }
+        for (let i = 0; i < 6; ++i)
+            catalog.addVideo(second, "More " + i);
+        tryVerify(() => slotsOf(home).filter(slot => findChild(slot, "slotPicture")).length === 5);
+        compare(slotsOf(home).length, 5);
+    }
+
+    // The animation shows while the catalog has no video at all; then the
+    // latest video takes its place at the same size.
+    function test_latestVideoTakesThePlaceOfTheAnimation() {
+        const [playlist] = addPlaylists(1);
+        const home = createHome().currentItem;
+        const noVideo = findChild(home, "noVideo");
+        const latest = findChild(home, "latestVideo");
+        tryVerify(() => noVideo.visible);
+        verify(!latest.visible);
+        catalog.addVideo(playlist, "Evening news", pictures + "red-64x48.png");
+        tryVerify(() => latest.visible);
+        verify(!noVideo.visible);
+        compare(findChild(latest, "latestTitle").text, "Evening news");
+        tryVerify(() => findChild(latest, "latestPicture").showsPicture);
+        compare(latest.height, 0.6 * 800);
+        catalog.addVideo(playlist, "Late show");
+        tryCompare(findChild(latest, "latestTitle"), "text", "Late show");
+    }
+
+    // In the shell "see all" switches to the Playlist tab; shown on its
+    // own, the dashboard opens a shell on that tab.
+    function test_seeAllOpensThePlaylistTab() {
+        const inShell = createTemporaryObject(shellComponent, testCase);
+        tryCompare(inShell, "busy", false);
+        const shell = inShell.currentItem;
+        const shellHome = findChild(shell, "body").item;
+        mouseClick(findChild(shellHome, "seeAll"));
+        tryCompare(shell, "shownIndex", 1);
+        compare(inShell.depth, 1);
+        inShell.destroy();
+
+        TabSelection.selectedTabIndex = 0;
+        const alone = createHome();
+        mouseClick(findChild(alone.currentItem, "seeAll"));
+        tryCompare(alone, "depth", 2);
+        tryCompare(alone, "busy", false);
+        compare(alone.currentItem.shownIndex, 1);
+    }
+
     function test_tapsChangeNothing() {
+        addPlaylists(1);
         const navigator = createHome();
+        tryVerify(() => rowsOf(navigator.currentItem).length === 1);
         const home = navigator.currentItem;
         const row = rowsOf(home)[0];
         const badge = findChild(home, "liveBadge");

@@ -23,9 +23,12 @@ TestCase {
         }
     }
 
-    function openPreview(fileName, settle) {
+    function openPreview(fileName, settle, playlistId) {
         const navigator = createTemporaryObject(navigatorComponent, testCase);
-        navigator.pushPage(Pages.selectedVideo, { file: media + fileName });
+        const inputs = { file: media + fileName };
+        if (playlistId !== undefined)
+            inputs.playlistId = playlistId;
+        navigator.pushPage(Pages.selectedVideo, inputs);
         if (settle !== false)
             tryCompare(navigator, "busy", false);
         return navigator;
@@ -136,12 +139,55 @@ TestCase {
         compare(systemUi.allowedOrientations, [Qt.LandscapeOrientation, Qt.InvertedLandscapeOrientation]);
     }
 
-    function test_sendIgnoresTaps() {
+    // A video opened from a playlist's card is only watched.
+    function test_noSendWithoutAPlaylist() {
+        const catalog = TestServices.useFakeCatalog();
         const navigator = openPreview("clip-320x180.webm");
         const preview = navigator.currentItem;
-        mouseClick(findChild(preview, "sendLabel"));
+        tryCompare(preview, "isLoading", false, 10000);
+        verify(!findChild(preview, "sendButton").visible);
+        preview.send();
+        compare(catalog.requests, []);
         compare(navigator.depth, 2);
-        compare(navigator.currentItem, preview);
+    }
+
+    // "Send" waits for the player: a press before it has opened the video
+    // does nothing, one after starts the upload and closes the preview.
+    function test_sendStartsTheUploadOnceThePlayerHasTheVideo() {
+        const catalog = TestServices.useFakeCatalog();
+        const playlist = catalog.addPlaylist("Evening news");
+        const navigator = openPreview("clip-320x180.webm", false, playlist);
+        const preview = navigator.currentItem;
+        const send = findChild(preview, "sendButton");
+        verify(send.visible);
+        verify(preview.isLoading);
+        verify(!send.enabled);
+        compare(send.opacity, 0.38);
+        mouseClick(send);
+        compare(catalog.requests, []);
+
+        tryCompare(preview, "isLoading", false, 10000);
+        verify(send.enabled);
+        tryCompare(navigator, "busy", false);
+        mouseClick(send);
+        compare(catalog.requests, ["send " + playlist + " " + media + "clip-320x180.webm"]);
+        tryCompare(navigator, "depth", 1);
+        compare(catalog.uploads.count, 1);
+    }
+
+    // A file the player cannot open is never sent.
+    function test_aFileThePlayerCannotOpenCannotBeSent() {
+        const catalog = TestServices.useFakeCatalog();
+        const playlist = catalog.addPlaylist("Evening news");
+        ignoreWarning(/The video player cannot open/);
+        const navigator = openPreview("not-a-video.mp4", true, playlist);
+        const preview = navigator.currentItem;
+        tryVerify(() => preview.player.error !== MediaPlayer.NoError, 10000);
+        verify(preview.isLoading);
+        verify(!findChild(preview, "sendButton").enabled);
+        preview.send();
+        compare(catalog.requests, []);
+        compare(navigator.depth, 2);
     }
 
     function test_playerIsReleasedOnClose() {

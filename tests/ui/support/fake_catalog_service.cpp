@@ -74,7 +74,8 @@ QAbstractItemModel *FakeCatalogService::videos(qint64 playlistId)
 
 FakeCatalogService::Playlist *FakeCatalogService::find(qint64 id)
 {
-    const auto it = std::find_if(m_playlists.begin(), m_playlists.end(), [id](const Playlist &p) { return p.id == id; });
+    const auto it =
+            std::find_if(m_playlists.begin(), m_playlists.end(), [id](const Playlist &p) { return p.id == id; });
     return it == m_playlists.end() ? nullptr : &*it;
 }
 
