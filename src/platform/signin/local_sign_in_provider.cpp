@@ -79,9 +79,10 @@ SignInReply *LocalSignInProvider::createFirstAdministrator(const QString &user, 
 
 void LocalSignInProvider::refreshFirstAdministratorOffer()
 {
-    thenWhileAlive(this, QtConcurrent::run(&m_worker, [store = m_store] {
-                       QStringList users;
-                       return store.list(&users).ok() && users.isEmpty();
-                   }),
-                   [this](bool noAccount) { setCanCreateFirstAdministrator(noAccount); });
+    const auto noAccount = [store = m_store] {
+        QStringList users;
+        return store.list(&users).ok() && users.isEmpty();
+    };
+    thenWhileAlive(this, QtConcurrent::run(&m_worker, noAccount),
+                   [this](bool none) { setCanCreateFirstAdministrator(none); });
 }

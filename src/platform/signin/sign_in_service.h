@@ -51,8 +51,8 @@ class SignInService : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The sign-in service is registered with PlatformServices.")
 
-    Q_PROPERTY(bool canCreateFirstAdministrator READ canCreateFirstAdministrator NOTIFY
-                       canCreateFirstAdministratorChanged)
+    Q_PROPERTY(
+            bool canCreateFirstAdministrator READ canCreateFirstAdministrator NOTIFY canCreateFirstAdministratorChanged)
 
 public:
     using QObject::QObject;
