@@ -37,8 +37,8 @@ private slots:
         // Eight UTF-16 units, but four characters.
         QTest::newRow("four characters outside the BMP")
                 << u"admin"_qs << u"\U0001F511\U0001F511\U0001F511\U0001F511"_qs << tooShort;
-        QTest::newRow("eight accented characters") << u"admin"_qs << u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_qs
-                                                    << QString();
+        QTest::newRow("eight accented characters")
+                << u"admin"_qs << u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_qs << QString();
         QTest::newRow("the user name") << u"operator"_qs << u"operator"_qs << isTheName;
         QTest::newRow("the user name in another case") << u"Operator"_qs << u"OPERATOR"_qs << isTheName;
         QTest::newRow("the user name and more") << u"operator"_qs << u"operator1"_qs << QString();

@@ -82,6 +82,7 @@ NavigationPage {
             objectName: "administratorForm"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 250
+            Layout.fillWidth: false // as wide as the login form, not the title
             spacing: 12
 
             CustomFormField {
@@ -114,7 +115,7 @@ NavigationPage {
                 objectName: "repeatField"
                 Layout.fillWidth: true
                 fieldColor: Qt.rgba(1, 1, 1, 0.7)
-                hint: "Repeat the password"
+                hint: "Password again"
                 leadingIcon: "lock"
                 isPassword: true
                 textController: page.repeatController
