@@ -27,6 +27,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/video_probe.h
     src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
     src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h
+    src/platform/signin/account_rules.cpp src/platform/signin/account_rules.h
     src/platform/signin/account_store.cpp src/platform/signin/account_store.h
     src/platform/signin/local_sign_in_provider.cpp src/platform/signin/local_sign_in_provider.h
     src/platform/signin/oidc_answers.cpp src/platform/signin/oidc_answers.h
@@ -65,6 +66,7 @@ qt_add_qml_module(quorvell
         qml/Navigator.qml
         qml/NavigationPage.qml
         qml/widgets/Alert.qml
+        qml/widgets/BusyButton.qml
         qml/widgets/AppIcon.qml
         qml/widgets/ContentPicture.qml
         qml/widgets/CustomFormField.qml
@@ -90,6 +92,7 @@ qt_add_qml_module(quorvell
         qml/view/Playlist.qml
         qml/view/SelectedVideo.qml
         qml/view/SplashPage.qml
+        qml/view/auth/CreateFirstAdministrator.qml
         qml/view/auth/EmailLogin.qml
         qml/view/BottomBarTab.qml
     RESOURCES

@@ -26,6 +26,12 @@ StackView {
             navigator.pop();
     }
 
+    // Puts page in place of the top screen, with the push transition.
+    function replaceTop(page: var, properties: var): void {
+        FrameProbe.mark(String(page));
+        navigator.replace(page, properties ?? {}, StackView.PushTransition);
+    }
+
     // Makes page the only screen on the stack, with the push transition.
     function replaceAll(page: var, properties: var): void {
         FrameProbe.mark(String(page));

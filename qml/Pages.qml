@@ -9,6 +9,7 @@ import QtQuick
 QtObject {
     readonly property string splashPage: String(Qt.resolvedUrl("view/SplashPage.qml"))
     readonly property string emailLogin: String(Qt.resolvedUrl("view/auth/EmailLogin.qml"))
+    readonly property string createFirstAdministrator: String(Qt.resolvedUrl("view/auth/CreateFirstAdministrator.qml"))
     readonly property string bottomBarTab: String(Qt.resolvedUrl("view/BottomBarTab.qml"))
     readonly property string createPlaylist: String(Qt.resolvedUrl("view/CreatePlaylist.qml"))
     readonly property string detailsPlaylist: String(Qt.resolvedUrl("view/DetailsPlaylist.qml"))

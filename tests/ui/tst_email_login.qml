@@ -138,7 +138,7 @@ TestCase {
         typeInto(login, "emailField", "admin");
         typeInto(login, "passwordField", "secret");
         pressLogin(login);
-        verify(findChild(login, "signInProgress").visible);
+        verify(findChild(findChild(login, "loginButton"), "busyIndicator").visible);
         pressLogin(login);
         keyClick(Qt.Key_Return);
         compare(fake.signInCalls, 1);

@@ -162,7 +162,7 @@ private slots:
     void roundTrip()
     {
         QCOMPARE(run({u"add"_qs, u"Admin"_qs}, "first secret\n").exitCode, 0);
-        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "other\n").exitCode, 1); // names ignore case
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "other secret\n").exitCode, 1); // names ignore case
         QCOMPARE(run({u"add"_qs, u"editor"_qs}, "second secret\n").exitCode, 0);
         QCOMPARE(run({u"list"_qs}).out, u"Admin\neditor\n"_qs);
 
@@ -182,7 +182,7 @@ private slots:
         const Run again = run({u"remove"_qs, u"admin"_qs});
         QCOMPARE(again.exitCode, 1);
         QVERIFY(again.err.contains(u"no account named"_qs));
-        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "x\n").exitCode, 1);
+        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "another secret\n").exitCode, 1);
     }
 
     // The tool is stopped by the system while it writes a larger file (the
@@ -296,7 +296,7 @@ private slots:
     // shows the names held back, accounts or not, and passwd lifts it.
     void listShowsNamesHeldBack()
     {
-        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "right\n").exitCode, 0);
+        QCOMPARE(run({u"add"_qs, u"admin"_qs}, "right password\n").exitCode, 0);
         AccountStore store(accountsFile());
         // An hour ahead, so that the hold-backs still stand when list runs.
         const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(3600);
@@ -310,7 +310,7 @@ private slots:
                          .match(listed)
                          .hasMatch(),
                  qPrintable(listed));
-        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "new\n").exitCode, 0);
+        QCOMPARE(run({u"passwd"_qs, u"admin"_qs}, "new password\n").exitCode, 0);
         QVERIFY(run({u"list"_qs}).out.startsWith(u"admin\nghost\t"_qs));
     }
 
@@ -334,7 +334,15 @@ private slots:
         QTest::newRow("no password given")
                 << QStringList {u"add"_qs, u"root"_qs} << QByteArray() << 1 << u"no password"_qs;
         QTest::newRow("empty password") << QStringList {u"add"_qs, u"root"_qs} << QByteArray("\n") << 2
-                                        << u"must not be empty"_qs;
+                                        << u"at least 8 characters"_qs;
+        // The rules themselves are tabled in tst_account_rules; these show
+        // that both commands that set a password apply them.
+        QTest::newRow("add, seven characters")
+                << QStringList {u"add"_qs, u"root"_qs} << QByteArray("seven77\n") << 2 << u"at least 8 characters"_qs;
+        QTest::newRow("add, the user name") << QStringList {u"add"_qs, u"rootuser"_qs} << QByteArray("ROOTUSER\n") << 2
+                                            << u"must not be the user name"_qs;
+        QTest::newRow("passwd, seven characters") << QStringList {u"passwd"_qs, u"root"_qs} << QByteArray("seven77\n")
+                                                  << 2 << u"at least 8 characters"_qs;
         QTest::newRow("name with spaces around")
                 << QStringList {u"add"_qs, u" root"_qs} << QByteArray("pw\n") << 2 << u"leading or trailing spaces"_qs;
     }

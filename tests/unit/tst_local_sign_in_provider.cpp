@@ -1,10 +1,12 @@
 #include "log_capture.h"
+#include "platform/signin/account_rules.h"
 #include "platform/signin/local_sign_in_provider.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 namespace {
 
 const QString password = u"correct horse battery staple"_qs;
+const QString administratorExists = u"An administrator already exists; sign in instead."_qs;
 
 } // namespace
 
@@ -51,6 +54,22 @@ private:
         QSignalSpy(reply, &SignInReply::finished).wait(10000);
         m_issuedTokens.append(token);
         return token;
+    }
+
+    // The outcome of a reply, with its reason.
+    std::pair<SignInReply::Outcome, QString> answerWithReason(SignInReply *reply)
+    {
+        QString reason;
+        connect(reply, &SignInReply::finished, this, [&reason, reply] { reason = reply->reason(); });
+        const SignInReply::Outcome outcome = answerOf(reply);
+        return {outcome, reason};
+    }
+
+    static QStringList usersIn(const QString &file)
+    {
+        QStringList users;
+        AccountStore(file).list(&users);
+        return users;
     }
 
 private slots:
@@ -233,6 +252,68 @@ private slots:
         QCOMPARE(answerOf(m_provider->checkSession(second)), SignInReply::Refused);
     }
 
+    // Only while the file has no account at all: then the account is made
+    // and signed in as a sign-in would be, and the offer ends.
+    void firstAdministratorIsMadeOnceAndSignedIn()
+    {
+        const QString file = m_dir.filePath(u"first-%1/accounts.json"_qs.arg(++m_files));
+        LocalSignInProvider provider(file);
+        QTRY_VERIFY(provider.canCreateFirstAdministrator());
+
+        const auto [badOutcome, badReason] =
+                answerWithReason(provider.createFirstAdministrator(u"admin"_qs, u"admin"_qs));
+        QCOMPARE(badOutcome, SignInReply::Refused);
+        QCOMPARE(badReason, AccountRules::passwordProblem(u"admin"_qs, u"admin"_qs));
+        QVERIFY(!QFile::exists(file));
+
+        const qsizetype tokens = m_issuedTokens.size();
+        QCOMPARE(answerOf(provider.createFirstAdministrator(u"Admin"_qs, password)), SignInReply::Accepted);
+        QCOMPARE(m_issuedTokens.size(), tokens + 1);
+        QCOMPARE(answerOf(provider.checkSession(m_issuedTokens.last())), SignInReply::Accepted);
+        QTRY_VERIFY(!provider.canCreateFirstAdministrator());
+
+        // A screen still showing the offer asks again: refused, nothing changes.
+        const QByteArray before = fileBytes(file);
+        const auto [outcome, reason] = answerWithReason(provider.createFirstAdministrator(u"other"_qs, password));
+        QCOMPARE(outcome, SignInReply::Refused);
+        QCOMPARE(reason, administratorExists);
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(answerOf(provider.signIn(u"admin"_qs, password)), SignInReply::Accepted);
+        QVERIFY(!fileBytes(file).contains(password.toUtf8()));
+    }
+
+    // The provider offered the first administrator while the file was
+    // empty; the real accounts tool then made an account. The provider
+    // decides on the file as it is when it holds the lock: it refuses and
+    // keeps the tool's account.
+    void anAccountTheToolMadeMeanwhileWins()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(u"Quorvell/quorvell-admin/accounts.json"_qs);
+        LocalSignInProvider provider(file);
+        QTRY_VERIFY(provider.canCreateFirstAdministrator());
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_qs, home.path());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(QUORVELL_ACCOUNTS_TOOL), {u"add"_qs, u"editor"_qs});
+        tool.write("editor password\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QByteArray toolsFile = fileBytes(file);
+        QVERIFY(provider.canCreateFirstAdministrator()); // nothing told it yet
+
+        const auto [outcome, reason] = answerWithReason(provider.createFirstAdministrator(u"root"_qs, password));
+        QCOMPARE(outcome, SignInReply::Refused);
+        QCOMPARE(reason, administratorExists);
+        QCOMPARE(fileBytes(file), toolsFile);
+        QCOMPARE(usersIn(file), QStringList {u"editor"_qs});
+        QTRY_VERIFY(!provider.canCreateFirstAdministrator());
+        QCOMPARE(answerOf(provider.signIn(u"editor"_qs, u"editor password"_qs)), SignInReply::Accepted);
+    }
+
     // A damaged file is the service's fault, not the user's: the answer is
     // "unreachable" with the reason, and no failure is counted.
     void damagedFileAnswersUnreachableAndIsNeverRewritten_data()
@@ -264,7 +345,15 @@ private slots:
             QCOMPARE(answerOf(reply), SignInReply::Unreachable);
             QVERIFY2(reason.contains(u"is damaged"_qs), qPrintable(reason));
         }
+        QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(u"First administrator \"root\" not created: The accounts file .* is damaged"_qs));
+        const auto [created, why] = answerWithReason(m_provider->createFirstAdministrator(u"root"_qs, password));
+        QCOMPARE(created, SignInReply::Unreachable);
+        QVERIFY2(why.contains(u"is damaged"_qs), qPrintable(why));
         QCOMPARE(answerOf(m_provider->checkSession(token)), SignInReply::Unreachable);
+        // Not offered over a file that cannot be read: it is never overwritten.
+        QVERIFY(!m_provider->canCreateFirstAdministrator());
         QVERIFY(!m_log->messages().mid(start).join(u'\n').contains(u"Holding back"_qs));
         AccountStore store(m_accountsFile);
         QCOMPARE(store.add(u"other"_qs, password).status, AccountStore::Status::Unusable);

@@ -26,7 +26,8 @@ const char usage[] = "usage: quorvell-accounts COMMAND [NAME]\n"
                      "                preferences value \"token\"\n"
                      "\n"
                      "Passwords are typed at the prompt (not shown) or read from standard input,\n"
-                     "one line; never from the command line.\n";
+                     "one line; never from the command line. A password has at least 8 characters\n"
+                     "and is not the user name.\n";
 
 void printError(const QString &message)
 {

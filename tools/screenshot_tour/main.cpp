@@ -120,11 +120,23 @@ QList<TourStep> tourSteps()
             {u"23-login-refused.png"_qs,
              {},
              topPage(u"!page.signingIn && page.signInProblem === 'Incorrect username/email or password'"_qs)},
+            // The tour's account exists, so the login screen does not offer
+            // the first administrator: the screen is opened by hand, and the
+            // provider refuses to make a second one.
+            {u"24-first-administrator.png"_qs, evaluate(push(u"auth/CreateFirstAdministrator"_qs)),
+             shows(u"createFirstAdministrator"_qs)},
+            {u"25-first-administrator-messages.png"_qs,
+             all({type(u"userField"_qs, tourUser), click(u"createButton"_qs)}),
+             propertyIs(u"passwordField"_qs, "errorText", u"The password must have at least 8 characters."_qs)},
+            {u"26-first-administrator-refused.png"_qs,
+             all({type(u"passwordField"_qs, tourPassword), type(u"repeatField"_qs, tourPassword),
+                  click(u"createButton"_qs)}),
+             topPage(u"page.creationProblem === 'An administrator already exists; sign in instead.'"_qs)},
             // Back on the first shell: Playlist was its last tab, so the first
             // back action returns to Home and the second asks.
-            {u"24-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
-            {u"25-back-to-home.png"_qs, key(Qt::Key_Escape), onTab(0)},
-            {u"26-exit-question.png"_qs, key(Qt::Key_Escape), inOpenPopup(u"exitTitle"_qs)},
+            {u"27-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
+            {u"28-back-to-home.png"_qs, key(Qt::Key_Escape), onTab(0)},
+            {u"29-exit-question.png"_qs, key(Qt::Key_Escape), inOpenPopup(u"exitTitle"_qs)},
             // "Yes" ends the app: nothing is pictured after it, the tour waits for the app to quit.
             {{}, click(u"confirmAction"_qs), {}, true},
     };

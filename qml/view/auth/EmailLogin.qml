@@ -103,40 +103,12 @@ NavigationPage {
             }
         }
 
-        AbstractButton {
-            id: loginButton
+        BusyButton {
             objectName: "loginButton"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 250
-            implicitHeight: 45
-            focusPolicy: Qt.NoFocus
+            text: "Login"
+            busy: login.signingIn
             onClicked: login.pressLogin()
-
-            background: Rectangle {
-                radius: 8
-                color: ColorConstants.white
-                border.color: ColorConstants.primaryColor
-                border.width: 1
-            }
-
-            contentItem: Item {
-                Label {
-                    anchors.centerIn: parent
-                    visible: !login.signingIn
-                    text: "Login"
-                    color: ColorConstants.primaryColor
-                    font.pixelSize: 16
-                }
-
-                BusyIndicator {
-                    objectName: "signInProgress"
-                    anchors.centerIn: parent
-                    width: 32
-                    height: 32
-                    running: login.signingIn
-                    visible: running
-                }
-            }
         }
 
         Label {
@@ -157,6 +129,29 @@ NavigationPage {
 
             LinkText { objectName: "termsLink"; text: "Term of use" }
             LinkText { objectName: "privacyLink"; text: "Privacy Policy" }
+        }
+
+        // Only the embedded provider, and only while it has no account at
+        // all, lets a new installation make its first administrator here.
+        ColumnLayout {
+            objectName: "firstAdministratorOffer"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            visible: PlatformServices.signIn?.canCreateFirstAdministrator ?? false
+            spacing: 8
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No administrator yet"
+                color: ColorConstants.black
+            }
+
+            BusyButton {
+                objectName: "createFirstAdministratorButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Create the first administrator"
+                onClicked: login.findNavigator()?.pushPage(Pages.createFirstAdministrator, {})
+            }
         }
     }
 

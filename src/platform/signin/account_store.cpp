@@ -1,5 +1,6 @@
 #include "platform/signin/account_store.h"
 
+#include "platform/signin/account_rules.h"
 #include "platform/signin/password_hashing.h"
 
 #include <QCryptographicHash>
@@ -81,13 +82,16 @@ AccountStore::Account AccountStore::makeAccount(const QString &user, const QStri
             PasswordHashing::derive(password, salt, PasswordHashing::iterations)};
 }
 
+QString AccountStore::newAccountProblem(const QString &user, const QString &password)
+{
+    const QString problem = AccountRules::userNameProblem(user);
+    return problem.isEmpty() ? AccountRules::passwordProblem(user, password) : problem;
+}
+
 AccountStore::Result AccountStore::add(const QString &user, const QString &password)
 {
-    if (user.trimmed().isEmpty() || user != user.trimmed())
-        return {Status::InvalidInput,
-                QStringLiteral("A user name must be non-empty, without leading or trailing spaces.")};
-    if (password.isEmpty())
-        return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
+    if (const QString problem = newAccountProblem(user, password); !problem.isEmpty())
+        return {Status::InvalidInput, problem};
     const Account account = makeAccount(user, password);
     return update([&](Content &content) -> Result {
         if (indexOf(content, user) >= 0)
@@ -99,8 +103,8 @@ AccountStore::Result AccountStore::add(const QString &user, const QString &passw
 
 AccountStore::Result AccountStore::setPassword(const QString &user, const QString &password)
 {
-    if (password.isEmpty())
-        return {Status::InvalidInput, QStringLiteral("The password must not be empty.")};
+    if (const QString problem = AccountRules::passwordProblem(user, password); !problem.isEmpty())
+        return {Status::InvalidInput, problem};
     const Account hashed = makeAccount(user, password);
     return update([&](Content &content) -> Result {
         const qsizetype index = indexOf(content, user);
@@ -208,9 +212,6 @@ AccountStore::Answer AccountStore::signIn(const QString &user, const QString &pa
     const QByteArray derived = PasswordHashing::derive(password, account.salt, account.iterations);
     const bool matches = index >= 0 && PasswordHashing::equalInConstantTime(derived, account.hash);
 
-    const QString token =
-            QString::fromLatin1(PasswordHashing::randomBytes(tokenBytes)
-                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     const Answer refused {SignInReply::Refused, QStringLiteral("Unknown user name or wrong password."), {}};
     Answer answer = refused;
     const QDateTime found = now.addMSecs(sinceAsked.elapsed());
@@ -234,12 +235,44 @@ AccountStore::Answer AccountStore::signIn(const QString &user, const QString &pa
         const qsizetype current = indexOf(content, user);
         if (current < 0 || content.accounts.at(current).hash != account.hash)
             return {};
-        content.holds.removeIf([&key](const Hold &hold) { return keyOf(hold.user) == key; });
-        content.sessions.removeIf([&now](const Session &session) { return session.expires <= now; });
-        content.sessions.append({key, digestOf(token), now.addSecs(std::chrono::seconds(sessionLifetime).count())});
-        answer = {SignInReply::Accepted, {}, token};
+        answer = {SignInReply::Accepted, {}, startSession(&content, user, now)};
         return {};
     });
+    if (!written.ok())
+        return {SignInReply::Unreachable, written.message, {}};
+    return answer;
+}
+
+QString AccountStore::startSession(Content *content, const QString &user, const QDateTime &now)
+{
+    const QString key = keyOf(user);
+    const QString token =
+            QString::fromLatin1(PasswordHashing::randomBytes(tokenBytes)
+                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    content->holds.removeIf([&key](const Hold &hold) { return keyOf(hold.user) == key; });
+    content->sessions.removeIf([&now](const Session &session) { return session.expires <= now; });
+    content->sessions.append({key, digestOf(token), now.addSecs(std::chrono::seconds(sessionLifetime).count())});
+    return token;
+}
+
+AccountStore::Answer AccountStore::addFirstAdministrator(const QString &user, const QString &password,
+                                                         const QDateTime &now)
+{
+    if (const QString problem = newAccountProblem(user, password); !problem.isEmpty())
+        return {SignInReply::Refused, problem, {}};
+    const Account account = makeAccount(user, password);
+    Answer answer;
+    const Result written = update([&](Content &content) -> Result {
+        // Decided on the file as it is now, under the lock: an account made
+        // meanwhile (by the accounts tool, say) wins.
+        if (!content.accounts.isEmpty())
+            return {Status::AccountExists, QStringLiteral("An administrator already exists; sign in instead.")};
+        content.accounts.append(account);
+        answer = {SignInReply::Accepted, {}, startSession(&content, user, now)};
+        return {};
+    });
+    if (written.status == Status::AccountExists)
+        return {SignInReply::Refused, written.message, {}};
     if (!written.ok())
         return {SignInReply::Unreachable, written.message, {}};
     return answer;

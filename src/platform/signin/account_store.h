@@ -60,6 +60,7 @@ public:
 
     QString filePath() const { return m_filePath; }
 
+    // Both refuse, as InvalidInput, what AccountRules does not accept.
     Result add(const QString &user, const QString &password);
     // Sets a new password, ends the account's sessions and lifts its hold-back.
     Result setPassword(const QString &user, const QString &password);
@@ -82,6 +83,12 @@ public:
     // Unreachable when the file cannot be read or written.
     Answer signIn(const QString &user, const QString &password, const QDateTime &now);
     Answer checkSession(const QString &token, const QDateTime &now) const;
+    // Makes the very first account and signs it in, only while the file
+    // holds no account at all. Refused with the rule's message for a name or
+    // password the rules do not accept, or when an account exists by the
+    // time the lock is held; unreachable when the file cannot be read or
+    // written (it is then left as it is).
+    Answer addFirstAdministrator(const QString &user, const QString &password, const QDateTime &now);
 
 private:
     struct Account {
@@ -111,6 +118,11 @@ private:
     static qsizetype indexOf(const Content &content, const QString &user);
     static Account makeAccount(const QString &user, const QString &password);
     static void countFailure(Content *content, const QString &user, const QDateTime &now);
+    // What AccountRules has against a new account; empty when nothing.
+    static QString newAccountProblem(const QString &user, const QString &password);
+    // Starts a session of sessionLifetime for user, lifts the name's
+    // hold-back and returns the session's token.
+    static QString startSession(Content *content, const QString &user, const QDateTime &now);
 
     Result read(Content *content) const;
     // Reads the file under the lock, lets change edit it and writes it back

@@ -1,6 +1,7 @@
 #include "platform/signin/local_sign_in_provider.h"
 
 #include "platform/services/logging.h"
+#include "platform/services/owned_continuation.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,6 +10,7 @@ LocalSignInProvider::LocalSignInProvider(const QString &accountsFile, QObject *p
     : SignInService(parent), m_store(accountsFile)
 {
     m_worker.setMaxThreadCount(1);
+    refreshFirstAdministratorOffer();
 }
 
 LocalSignInProvider::~LocalSignInProvider()
@@ -30,13 +32,14 @@ SignInReply *LocalSignInProvider::signIn(const QString &user, const QString &pas
         QTimer::singleShot(delayMs, Qt::PreciseTimer, reply, [this, reply, user, password] {
             QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
                 return store.signIn(user, password, now);
-            }).then(reply, [reply, user](const AccountStore::Answer &answer) {
+            }).then(reply, [this, reply, user](const AccountStore::Answer &answer) {
                 if (answer.outcome == SignInReply::Accepted)
                     qCInfo(lcSignIn, "Sign-in of \"%s\" accepted.", qUtf8Printable(user));
                 else
                     qCWarning(lcSignIn, "Sign-in of \"%s\" not accepted: %s", qUtf8Printable(user),
                               qUtf8Printable(answer.reason));
                 reply->finish(answer.outcome, answer.reason, answer.token);
+                refreshFirstAdministratorOffer();
             });
         });
     });
@@ -48,10 +51,38 @@ SignInReply *LocalSignInProvider::checkSession(const QString &token)
     auto *reply = new SignInReply(this);
     QtConcurrent::run(&m_worker, [store = m_store, token, now = m_clock()] {
         return store.checkSession(token, now);
-    }).then(reply, [reply](const AccountStore::Answer &answer) {
+    }).then(reply, [this, reply](const AccountStore::Answer &answer) {
         if (answer.outcome != SignInReply::Accepted)
             qCInfo(lcSignIn, "Stored session not accepted: %s", qUtf8Printable(answer.reason));
         reply->finish(answer.outcome, answer.reason);
+        refreshFirstAdministratorOffer();
     });
     return reply;
+}
+
+SignInReply *LocalSignInProvider::createFirstAdministrator(const QString &user, const QString &password)
+{
+    auto *reply = new SignInReply(this);
+    QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
+        return store.addFirstAdministrator(user, password, now);
+    }).then(reply, [this, reply, user](const AccountStore::Answer &answer) {
+        if (answer.outcome == SignInReply::Accepted)
+            qCInfo(lcSignIn, "First administrator \"%s\" created and signed in.", qUtf8Printable(user));
+        else
+            qCWarning(lcSignIn, "First administrator \"%s\" not created: %s", qUtf8Printable(user),
+                      qUtf8Printable(answer.reason));
+        reply->finish(answer.outcome, answer.reason, answer.token);
+        refreshFirstAdministratorOffer();
+    });
+    return reply;
+}
+
+void LocalSignInProvider::refreshFirstAdministratorOffer()
+{
+    const auto noAccount = [store = m_store] {
+        QStringList users;
+        return store.list(&users).ok() && users.isEmpty();
+    };
+    thenWhileAlive(this, QtConcurrent::run(&m_worker, noAccount),
+                   [this](bool none) { setCanCreateFirstAdministrator(none); });
 }

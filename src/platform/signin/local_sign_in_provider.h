@@ -13,7 +13,9 @@
 // Key derivation and file access run on one worker thread, one request
 // after another. After repeated failed sign-ins for a user name, the answers
 // for that name are held back longer and longer; the count is kept in the
-// accounts file, so quitting the app does not reset it.
+// accounts file, so quitting the app does not reset it. While the file has
+// no account at all, it offers to make the first administrator; the offer
+// is looked at again after every answer.
 class LocalSignInProvider : public SignInService {
     Q_OBJECT
     QML_ANONYMOUS
@@ -24,11 +26,16 @@ public:
 
     SignInReply *signIn(const QString &user, const QString &password) override;
     SignInReply *checkSession(const QString &token) override;
+    SignInReply *createFirstAdministrator(const QString &user, const QString &password) override;
 
     // The time source for session expiry; tests move it forward.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
+    // Reads the file on the worker and offers the first administrator
+    // while it has no account.
+    void refreshFirstAdministratorOffer();
+
     AccountStore m_store;
     QThreadPool m_worker;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };

@@ -10,3 +10,18 @@ void SignInReply::finish(Outcome outcome, const QString &reason, const QString &
         m_token = token;
     });
 }
+
+SignInReply *SignInService::createFirstAdministrator(const QString &, const QString &)
+{
+    auto *reply = new SignInReply(this);
+    reply->finish(SignInReply::Refused, QStringLiteral("This sign-in service keeps no accounts of its own."));
+    return reply;
+}
+
+void SignInService::setCanCreateFirstAdministrator(bool can)
+{
+    if (m_canCreateFirstAdministrator == can)
+        return;
+    m_canCreateFirstAdministrator = can;
+    emit canCreateFirstAdministratorChanged();
+}

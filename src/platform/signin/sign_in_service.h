@@ -43,17 +43,39 @@ private:
     QString m_token;
 };
 
-// Checks administrators' credentials and stored session tokens.
+// Checks administrators' credentials and stored session tokens. A provider
+// that keeps accounts of its own may also offer to make the first one while
+// it has none, so that a new installation can be signed into.
 class SignInService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The sign-in service is registered with PlatformServices.")
 
+    Q_PROPERTY(
+            bool canCreateFirstAdministrator READ canCreateFirstAdministrator NOTIFY canCreateFirstAdministratorChanged)
+
 public:
     using QObject::QObject;
 
-    // Both answer asynchronously through the returned reply, which the
+    // All answer asynchronously through the returned reply, which the
     // service owns.
     Q_INVOKABLE virtual SignInReply *signIn(const QString &user, const QString &password) = 0;
     Q_INVOKABLE virtual SignInReply *checkSession(const QString &token) = 0;
+    // Makes the first administrator's account and signs it in: accepted
+    // with a session token, refused with a reason for people (the name or
+    // password is not acceptable, or an administrator exists by now), or
+    // unreachable. Providers without accounts of their own refuse.
+    Q_INVOKABLE virtual SignInReply *createFirstAdministrator(const QString &user, const QString &password);
+
+    // True while the provider has no account at all and can make one.
+    bool canCreateFirstAdministrator() const { return m_canCreateFirstAdministrator; }
+
+signals:
+    void canCreateFirstAdministratorChanged();
+
+protected:
+    void setCanCreateFirstAdministrator(bool can);
+
+private:
+    bool m_canCreateFirstAdministrator = false;
 };

@@ -17,6 +17,15 @@ SignInReply *FakeSignInService::checkSession(const QString &token)
     return answerLater(m_sessionAnswer);
 }
 
+SignInReply *FakeSignInService::createFirstAdministrator(const QString &user, const QString &password)
+{
+    ++m_firstAdministratorCalls;
+    m_lastUser = user;
+    m_lastPassword = password;
+    emit changed();
+    return answerLater(m_firstAdministratorAnswer);
+}
+
 void FakeSignInService::releaseAnswers()
 {
     const auto held = std::exchange(m_held, {});
