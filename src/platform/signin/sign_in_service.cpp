@@ -10,3 +10,9 @@ void SignInReply::finish(Outcome outcome, const QString &reason, const QString &
         m_token = token;
     });
 }
+
+SignInReply *SignInService::signInWithSecondFactor(const QString &user, const QString &password, const QString &code)
+{
+    Q_UNUSED(code)
+    return signIn(user, password);
+}
