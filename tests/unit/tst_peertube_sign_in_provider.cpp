@@ -71,8 +71,7 @@ private:
         env.insert(u"TLS"_qs, tls ? u"1"_qs : u"0"_qs);
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(u"node"_qs,
-                     {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs")});
+        server.start(u"node"_qs, {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs")});
         if (!server.waitForStarted(10000))
             return false;
         QDeadlineTimer deadline(20000);
@@ -152,9 +151,8 @@ private slots:
         const QString none;
         QTest::newRow("administrator") << u"admin"_qs << password << none << SignInReply::Accepted << none << 0;
         QTest::newRow("moderator") << u"moderator"_qs << password << none << SignInReply::Accepted << none << 0;
-        QTest::newRow("plain user, tokens revoked")
-                << u"user"_qs << password << none << SignInReply::Refused
-                << u"This account is not an administrator"_qs << 1;
+        QTest::newRow("plain user, tokens revoked") << u"user"_qs << password << none << SignInReply::Refused
+                                                    << u"This account is not an administrator"_qs << 1;
         QTest::newRow("wrong password") << u"admin"_qs << u"wrong horse"_qs << none << SignInReply::Refused
                                         << u"Incorrect username/email or password"_qs << 0;
         QTest::newRow("unknown user") << u"nobody"_qs << password << none << SignInReply::Refused
@@ -164,11 +162,11 @@ private slots:
                 << u"Enter the account's two-factor code."_qs << 0;
         QTest::newRow("two-factor code given")
                 << u"twofactor"_qs << password << u"123456"_qs << SignInReply::Accepted << none << 0;
-        QTest::newRow("wrong two-factor code") << u"twofactor"_qs << password << u"654321"_qs
-                                               << SignInReply::Refused << u"Incorrect two-factor code"_qs << 0;
-        QTest::newRow("wrong password with a code") << u"twofactor"_qs << u"wrong"_qs << u"123456"_qs
-                                                    << SignInReply::Refused
-                                                    << u"Incorrect username/email or password"_qs << 0;
+        QTest::newRow("wrong two-factor code") << u"twofactor"_qs << password << u"654321"_qs << SignInReply::Refused
+                                               << u"Incorrect two-factor code"_qs << 0;
+        QTest::newRow("wrong password with a code")
+                << u"twofactor"_qs << u"wrong"_qs << u"123456"_qs << SignInReply::Refused
+                << u"Incorrect username/email or password"_qs << 0;
         QTest::newRow("5xx") << u"server-error"_qs << password << none << SignInReply::Unreachable
                              << u"HTTP status 503 (service_unavailable)"_qs << 0;
         QTest::newRow("HTML error page") << u"not-json"_qs << password << none << SignInReply::Unreachable
@@ -226,7 +224,8 @@ private slots:
         QVERIFY2(first.reason.contains(u"HTTP status 503"_qs), qPrintable(first.reason));
         QCOMPARE(canned.requestCount(), 1);
 
-        canned.setResponse(u"/api/v1/oauth-clients/local"_qs, {200, "{\"client_id\":\"a\",\"client_secret\":\"b\"}", {}});
+        canned.setResponse(u"/api/v1/oauth-clients/local"_qs,
+                           {200, "{\"client_id\":\"a\",\"client_secret\":\"b\"}", {}});
         const Answer second = answerOf(provider->signIn(u"admin"_qs, password));
         // Fetched again, then on to the token endpoint, which this server lacks.
         QCOMPARE(canned.requestCount(), 3);
@@ -328,12 +327,14 @@ private slots:
 
         QTest::newRow("https") << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://tube.example.org\"}")
                                << QString();
-        QTest::newRow("every key") << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://tube.example.org/\",\"channel\":\"news\","
-                                                "\"playlistPrivacy\":\"public\",\"videoPrivacy\":\"unlisted\"}")
+        QTest::newRow("every key") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"https://tube.example.org/\",\"channel\":\"news\","
+                "\"playlistPrivacy\":\"public\",\"videoPrivacy\":\"unlisted\"}")
                                    << QString();
         QTest::newRow("http on loopback")
                 << QByteArray("{\"provider\":\"peertube\",\"instance\":\"http://localhost:9000\"}") << QString();
-        QTest::newRow("http elsewhere") << QByteArray("{\"provider\":\"peertube\",\"instance\":\"http://tube.example.org\"}")
+        QTest::newRow("http elsewhere") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"http://tube.example.org\"}")
                                         << u"\"instance\""_qs;
         QTest::newRow("http on a private address")
                 << QByteArray("{\"provider\":\"peertube\",\"instance\":\"http://10.0.0.5\"}") << u"\"instance\""_qs;
@@ -346,24 +347,24 @@ private slots:
         QTest::newRow("no instance") << QByteArray("{\"provider\":\"peertube\"}") << u"\"instance\""_qs;
         QTest::newRow("instance not a text")
                 << QByteArray("{\"provider\":\"peertube\",\"instance\":42}") << u"\"instance\""_qs;
-        QTest::newRow("misspelt key")
-                << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"vidoePrivacy\":\"public\"}")
-                << u"\"vidoePrivacy\""_qs;
-        QTest::newRow("bad video privacy")
-                << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"videoPrivacy\":\"secret\"}")
-                << u"\"videoPrivacy\""_qs;
-        QTest::newRow("privacy in capitals")
-                << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"playlistPrivacy\":\"Public\"}")
-                << u"\"playlistPrivacy\""_qs;
+        QTest::newRow("misspelt key") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"vidoePrivacy\":\"public\"}")
+                                      << u"\"vidoePrivacy\""_qs;
+        QTest::newRow("bad video privacy") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"videoPrivacy\":\"secret\"}")
+                                           << u"\"videoPrivacy\""_qs;
+        QTest::newRow("privacy in capitals") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"playlistPrivacy\":\"Public\"}")
+                                             << u"\"playlistPrivacy\""_qs;
         QTest::newRow("privacy as a number")
                 << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"playlistPrivacy\":1}")
                 << u"\"playlistPrivacy\""_qs;
         QTest::newRow("channel not a text")
                 << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"channel\":7}")
                 << u"\"channel\""_qs;
-        QTest::newRow("empty channel")
-                << QByteArray("{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"channel\":\"\"}")
-                << u"\"channel\""_qs;
+        QTest::newRow("empty channel") << QByteArray(
+                "{\"provider\":\"peertube\",\"instance\":\"https://t.example\",\"channel\":\"\"}")
+                                       << u"\"channel\""_qs;
     }
 
     void settings()

@@ -47,8 +47,7 @@ void PeerTubeSession::withClient(QObject *context, std::function<void(const QStr
                                   .arg(status == 200 ? QStringLiteral("the answer is malformed") : failureOf(answer));
         if (status == 403)
             problem += QStringLiteral(" (an instance answers only to the host name it is configured with)");
-        qCWarning(lcSignIn, "PeerTube instance %s: %s", qUtf8Printable(originOf(m_instance)),
-                  qUtf8Printable(problem));
+        qCWarning(lcSignIn, "PeerTube instance %s: %s", qUtf8Printable(originOf(m_instance)), qUtf8Printable(problem));
         done(problem);
     });
 }
@@ -61,8 +60,7 @@ void PeerTubeSession::grantTokens(QObject *context, const QList<std::pair<QByteA
             done({{}, 0, -1, clientProblem});
             return;
         }
-        QList<std::pair<QByteArray, QString>> form {{"client_id", m_client->id},
-                                                    {"client_secret", m_client->secret}};
+        QList<std::pair<QByteArray, QString>> form {{"client_id", m_client->id}, {"client_secret", m_client->secret}};
         form.append(grant);
         QNetworkRequest request = apiRequest(u"/users/token"_qs);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -73,14 +71,13 @@ void PeerTubeSession::grantTokens(QObject *context, const QList<std::pair<QByteA
             answer->deleteLater();
             Grant result;
             result.httpStatus = httpStatusOf(answer);
-            result.answer =
-                    readTokenAnswer(result.httpStatus, answer->rawHeader("x-peertube-otp"), answer->readAll());
+            result.answer = readTokenAnswer(result.httpStatus, answer->rawHeader("x-peertube-otp"), answer->readAll());
             bool isNumber = false;
             const int retryAfter = answer->rawHeader("Retry-After").trimmed().toInt(&isNumber);
             result.retryAfterSeconds = isNumber && retryAfter >= 0 ? retryAfter : -1;
             if (result.answer.kind == PeerTubeTokenAnswer::Unanswered) {
-                result.problem = result.httpStatus == 200 ? QStringLiteral("the token answer is malformed")
-                                                          : failureOf(answer);
+                result.problem =
+                        result.httpStatus == 200 ? QStringLiteral("the token answer is malformed") : failureOf(answer);
                 if (!result.answer.code.isEmpty())
                     result.problem += QStringLiteral(" (%1)").arg(result.answer.code);
             }
@@ -131,8 +128,7 @@ void PeerTubeSession::sendWithToken(QObject *context, QNetworkRequest request, S
     const QString token = m_tokens.access;
     setBearer(request, token);
     QNetworkReply *answer = send(m_network, request);
-    connect(answer, &QNetworkReply::finished, context, [this, context, answer, request, send, done, mayRefresh,
-                                                        token] {
+    connect(answer, &QNetworkReply::finished, context, [this, context, answer, request, send, done, mayRefresh, token] {
         if (httpStatusOf(answer) != 401 || !mayRefresh || m_tokens.access.isEmpty()) {
             done(answer);
             answer->deleteLater();

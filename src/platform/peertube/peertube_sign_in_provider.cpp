@@ -74,11 +74,10 @@ SignInReply *PeerTubeSignInProvider::signInWithSecondFactor(const QString &user,
             reply->finish(SignInReply::Refused, QStringLiteral("Incorrect two-factor code"));
             return;
         case PeerTubeTokenAnswer::TooManyAttempts: {
-            const QString reason =
-                    result.retryAfterSeconds >= 0
-                            ? QStringLiteral("the instance takes no more sign-in attempts for %1 s").arg(
-                                      result.retryAfterSeconds)
-                            : QStringLiteral("the instance takes no more sign-in attempts for now");
+            const QString reason = result.retryAfterSeconds >= 0
+                    ? QStringLiteral("the instance takes no more sign-in attempts for %1 s")
+                              .arg(result.retryAfterSeconds)
+                    : QStringLiteral("the instance takes no more sign-in attempts for now");
             qCWarning(lcSignIn, "Sign-in of \"%s\" not answered: %s", shownUser.constData(), qUtf8Printable(reason));
             reply->finish(SignInReply::Unreachable, reason);
             return;
@@ -109,8 +108,7 @@ void PeerTubeSignInProvider::admitIfStaff(SignInReply *reply, const PeerTubeToke
         }
         // Tokens that will not be used must not stay valid at the instance.
         m_session->revoke(tokens.access);
-        qCWarning(lcSignIn, "Sign-in of \"%s\" not admitted: %s", qUtf8Printable(user),
-                  qUtf8Printable(holder.reason));
+        qCWarning(lcSignIn, "Sign-in of \"%s\" not admitted: %s", qUtf8Printable(user), qUtf8Printable(holder.reason));
         reply->finish(holder.outcome == SignInReply::Refused ? SignInReply::Refused : SignInReply::Unreachable,
                       holder.outcome == SignInReply::Refused ? notStaff : holder.reason);
     });

@@ -22,12 +22,15 @@ class FakeSignInService : public SignInService {
     Q_PROPERTY(QString lastUser READ lastUser NOTIFY changed)
     Q_PROPERTY(QString lastPassword READ lastPassword NOTIFY changed)
     Q_PROPERTY(QString lastToken READ lastToken NOTIFY changed)
+    Q_PROPERTY(QString lastSecondFactor READ lastSecondFactor NOTIFY changed)
 
 public:
     using SignInService::SignInService;
 
     SignInReply *signIn(const QString &user, const QString &password) override;
     SignInReply *checkSession(const QString &token) override;
+    // Counts as a sign-in; the code is kept in lastSecondFactor.
+    SignInReply *signInWithSecondFactor(const QString &user, const QString &password, const QString &code) override;
 
     Q_INVOKABLE void releaseAnswers();
 
@@ -36,6 +39,7 @@ public:
     QString lastUser() const { return m_lastUser; }
     QString lastPassword() const { return m_lastPassword; }
     QString lastToken() const { return m_lastToken; }
+    QString lastSecondFactor() const { return m_lastSecondFactor; }
 
 signals:
     void changed();
@@ -51,5 +55,6 @@ private:
     QString m_lastUser;
     QString m_lastPassword;
     QString m_lastToken;
+    QString m_lastSecondFactor;
     QList<QPair<QPointer<SignInReply>, SignInReply::Outcome>> m_held;
 };
