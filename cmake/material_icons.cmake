@@ -4,7 +4,7 @@
 set(MATERIAL_ICONS_DIR ${QUORVELL_THIRD_PARTY_DIR}/@material-design-icons/svg)
 set(MATERIAL_ICONS_FILLED
     add arrow_back arrow_back_ios_new close edit email error fullscreen fullscreen_exit home image lock
-    person play_arrow playlist_add playlist_play visibility visibility_off)
+    person pin play_arrow playlist_add playlist_play visibility visibility_off)
 # playlist_play is also outlined so the tab bar never asks for a missing glyph
 # while its icon's name and style change one after the other.
 set(MATERIAL_ICONS_OUTLINED home playlist_add playlist_play)

@@ -25,6 +25,10 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
+    src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
+    src/platform/peertube/peertube_session.cpp src/platform/peertube/peertube_session.h
+    src/platform/peertube/peertube_settings.cpp src/platform/peertube/peertube_settings.h
+    src/platform/peertube/peertube_sign_in_provider.cpp src/platform/peertube/peertube_sign_in_provider.h
     src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
     src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h
     src/platform/signin/account_rules.cpp src/platform/signin/account_rules.h
@@ -33,6 +37,7 @@ target_sources(quorvell PRIVATE
     src/platform/signin/oidc_answers.cpp src/platform/signin/oidc_answers.h
     src/platform/signin/oidc_sign_in_provider.cpp src/platform/signin/oidc_sign_in_provider.h
     src/platform/signin/password_hashing.cpp src/platform/signin/password_hashing.h
+    src/platform/signin/sign_in_http.cpp src/platform/signin/sign_in_http.h
     src/platform/services/service_reply.cpp src/platform/services/service_reply.h
     src/platform/signin/sign_in_service.cpp src/platform/signin/sign_in_service.h
     src/platform/signin/sign_in_settings.cpp src/platform/signin/sign_in_settings.h
@@ -108,7 +113,7 @@ target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform/catalog ${CMAKE_SOURCE_DIR}/src/platform/fonts ${CMAKE_SOURCE_DIR}/src/platform/media
-    ${CMAKE_SOURCE_DIR}/src/platform/preferences ${CMAKE_SOURCE_DIR}/src/platform/services
+    ${CMAKE_SOURCE_DIR}/src/platform/peertube ${CMAKE_SOURCE_DIR}/src/platform/preferences ${CMAKE_SOURCE_DIR}/src/platform/services
     ${CMAKE_SOURCE_DIR}/src/platform/signin ${CMAKE_SOURCE_DIR}/src/provider
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC

@@ -157,6 +157,47 @@ TestCase {
         compare(fake.lastPassword, "p");
     }
 
+    function test_twoFactorCodeIsAskedForOnlyWhenTheServiceWantsIt() {
+        const navigator = start();
+        const login = navigator.currentItem;
+        const codeField = field(login, "secondFactorField");
+        verify(!codeField.visible);
+        typeInto(login, "emailField", "admin");
+        typeInto(login, "passwordField", "secret");
+        fake.signInAnswer = SignInReply.Refused;
+        pressLogin(login);
+        tryCompare(findChild(login, "signInProblem"), "text", "Incorrect username/email or password");
+        verify(!codeField.visible);
+
+        fake.signInAnswer = SignInReply.SecondFactorRequired;
+        pressLogin(login);
+        tryCompare(codeField, "visible", true);
+        compare(codeField.hint, "Two-factor code");
+        tryVerify(() => codeField.y > field(login, "passwordField").y);
+        verify(codeField.input.activeFocus);
+        compare(findChild(login, "signInProblem").text, "");
+        compare(navigator.depth, 1);
+
+        // Now the code is required, and sent with the credentials.
+        pressLogin(login);
+        compare(codeField.errorText, "Two-factor code is required");
+        compare(fake.signInCalls, 2);
+        typeInto(login, "secondFactorField", "123456");
+        fake.signInAnswer = SignInReply.Refused;
+        keyClick(Qt.Key_Return);
+        compare(fake.signInCalls, 3);
+        compare(fake.lastSecondFactor, "123456");
+        // A refusal now says what the service found wrong.
+        tryCompare(findChild(login, "signInProblem"), "text", "answer from the fake service");
+
+        fake.signInAnswer = SignInReply.Accepted;
+        pressLogin(login);
+        compare(fake.lastUser, "admin");
+        compare(fake.lastPassword, "secret");
+        compare(fake.lastSecondFactor, "123456");
+        tryVerify(() => navigator.currentItem instanceof Home);
+    }
+
     function test_passwordStartsHidden() {
         const login = start().currentItem;
         compare(field(login, "passwordField").input.echoMode, TextInput.Password);

@@ -13,12 +13,16 @@ NavigationPage {
 
     readonly property TextController emailController: TextController {}
     readonly property TextController passwordController: TextController {}
+    readonly property TextController secondFactorController: TextController {}
     readonly property alias loginForm: loginForm
 
     // True while the sign-in service has not answered yet.
     property bool signingIn: false
     // Why the last sign-in did not go through; cleared by the next press.
     property string signInProblem: ""
+    // Set once the sign-in service asks for the account's two-factor code;
+    // from then on every sign-in sends it.
+    property bool secondFactorAsked: false
 
     background: Rectangle { color: ColorConstants.white }
 
@@ -35,14 +39,22 @@ NavigationPage {
             return;
         }
         login.signingIn = true;
-        const reply = service.signIn(login.emailController.text, login.passwordController.text);
+        const reply = login.secondFactorAsked
+            ? service.signInWithSecondFactor(login.emailController.text, login.passwordController.text,
+                                             login.secondFactorController.text)
+            : service.signIn(login.emailController.text, login.passwordController.text);
         const answered = function () {
             login.signingIn = false;
-            if (reply.outcome === SignInReply.Accepted)
+            if (reply.outcome === SignInReply.Accepted) {
                 login.findNavigator()?.pushPage(Pages.home, {});
-            else if (reply.outcome === SignInReply.Refused)
-                login.signInProblem = "Incorrect username/email or password";
-            else
+            } else if (reply.outcome === SignInReply.SecondFactorRequired) {
+                login.secondFactorAsked = true;
+                secondFactorField.input.forceActiveFocus();
+            } else if (reply.outcome === SignInReply.Refused) {
+                // With a code in play the service tells which of the two was wrong.
+                login.signInProblem = login.secondFactorAsked && reply.reason !== ""
+                    ? reply.reason : "Incorrect username/email or password";
+            } else
                 login.signInProblem = "Cannot reach the sign-in service: " + reply.reason;
         };
         // Replies always answer later, so connecting now is in time.
@@ -99,6 +111,19 @@ NavigationPage {
                 isPassword: true
                 textController: login.passwordController
                 validator: text => text.length === 0 ? "Password is required" : null
+                onAccepted: login.pressLogin()
+            }
+
+            CustomFormField {
+                id: secondFactorField
+                objectName: "secondFactorField"
+                Layout.fillWidth: true
+                visible: login.secondFactorAsked
+                fieldColor: Qt.rgba(1, 1, 1, 0.7)
+                hint: "Two-factor code"
+                leadingIcon: "pin"
+                textController: login.secondFactorController
+                validator: text => login.secondFactorAsked && text.length === 0 ? "Two-factor code is required" : null
                 onAccepted: login.pressLogin()
             }
         }

@@ -4,6 +4,7 @@
 #include "platform/catalog/multimedia_video_probe.h"
 #include "platform/fonts/web_font_loader.h"
 #include "platform/media/file_dialog_picker.h"
+#include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/logging.h"
 #include "platform/services/platform_services.h"
@@ -51,6 +52,11 @@ void registerSignIn(PlatformServices &services)
     if (settings.provider == SignInSettings::Provider::OpenIdConnect) {
         services.registerSignIn(
                 std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId, settings.clientSecret));
+        return;
+    }
+    if (settings.provider == SignInSettings::Provider::PeerTube) {
+        services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(
+                std::make_shared<PeerTubeSession>(settings.peerTube.instance)));
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();

@@ -2,54 +2,13 @@
 
 #include "platform/services/logging.h"
 #include "platform/signin/oidc_answers.h"
+#include "platform/signin/sign_in_http.h"
 #include "platform/signin/sign_in_settings.h"
 
 #include <QNetworkReply>
 
 #include <memory>
 #include <utility>
-
-namespace {
-
-int statusOf(QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// Why an answer was not usable, for a person; never holds a secret.
-QString failureOf(QNetworkReply *reply)
-{
-    const int status = statusOf(reply);
-    if (status >= 300 && status < 400)
-        return QStringLiteral("HTTP status %1, a redirect, which is not followed").arg(status);
-    if (status != 0)
-        return QStringLiteral("HTTP status %1").arg(status);
-    return reply->errorString();
-}
-
-// Scheme, host and port of an address: enough to show, and free of any
-// credentials or tokens its other parts might hold.
-QString originOf(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-            .toDisplayString();
-}
-
-// An application/x-www-form-urlencoded body. Every byte outside the RFC 3986
-// unreserved set is escaped, so what the user typed (a "%41", a "+", an
-// "&") reaches the provider unchanged.
-QByteArray formBody(const QList<std::pair<QByteArray, QString>> &fields)
-{
-    QByteArray body;
-    for (const auto &[name, value] : fields) {
-        if (!body.isEmpty())
-            body += '&';
-        body += name + '=' + value.toUtf8().toPercentEncoding();
-    }
-    return body;
-}
-
-} // namespace
 
 OidcSignInProvider::OidcSignInProvider(const QUrl &issuer, const QString &clientId, const QString &clientSecret,
                                        QObject *parent)
@@ -97,7 +56,7 @@ void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(co
             problem = QStringLiteral("discovery was redirected to %1, which is refused; it must be HTTPS (plain "
                                      "HTTP only on this machine's loopback interface)")
                               .arg(originOf(*refusedRedirect));
-        else if (answer->error() != QNetworkReply::NoError || statusOf(answer) != 200)
+        else if (answer->error() != QNetworkReply::NoError || httpStatusOf(answer) != 200)
             problem = QStringLiteral("discovery failed: %1").arg(failureOf(answer));
         else if (!endpoints)
             problem = QStringLiteral("the discovery document is malformed or names endpoints that are not HTTPS");
@@ -128,7 +87,7 @@ SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &pass
         QNetworkReply *answer = m_network.post(request, formBody(form));
         connect(answer, &QNetworkReply::finished, reply, [reply, answer, user] {
             answer->deleteLater();
-            const int status = statusOf(answer);
+            const int status = httpStatusOf(answer);
             const OidcTokenAnswer read = readTokenAnswer(status, answer->readAll());
             if (read.outcome == SignInReply::Accepted) {
                 qCInfo(lcSignIn, "Sign-in of \"%s\" accepted by the identity provider.", qUtf8Printable(user));
@@ -161,7 +120,7 @@ SignInReply *OidcSignInProvider::checkSession(const QString &token)
         QNetworkReply *answer = m_network.get(request);
         connect(answer, &QNetworkReply::finished, reply, [reply, answer] {
             answer->deleteLater();
-            const int status = statusOf(answer);
+            const int status = httpStatusOf(answer);
             if (status == 200) {
                 reply->finish(SignInReply::Accepted);
             } else if (status == 401 || status == 403) {

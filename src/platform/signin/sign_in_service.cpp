@@ -25,3 +25,9 @@ void SignInService::setCanCreateFirstAdministrator(bool can)
     m_canCreateFirstAdministrator = can;
     emit canCreateFirstAdministratorChanged();
 }
+
+SignInReply *SignInService::signInWithSecondFactor(const QString &user, const QString &password, const QString &code)
+{
+    Q_UNUSED(code)
+    return signIn(user, password);
+}

@@ -20,6 +20,9 @@ public:
         Accepted,    // the credentials or the session token stand
         Refused,     // they do not
         Unreachable, // no answer could be had; reason says why
+        // The password stands, but the account also needs a two-factor
+        // code: ask for it and sign in again with signInWithSecondFactor().
+        SecondFactorRequired,
     };
     Q_ENUM(Outcome)
 
@@ -69,6 +72,11 @@ public:
 
     // True while the provider has no account at all and can make one.
     bool canCreateFirstAdministrator() const { return m_canCreateFirstAdministrator; }
+
+    // A sign-in that also carries the two-factor code a previous answer
+    // asked for. Providers that never ask for one just sign in.
+    Q_INVOKABLE virtual SignInReply *signInWithSecondFactor(const QString &user, const QString &password,
+                                                            const QString &code);
 
 signals:
     void canCreateFirstAdministratorChanged();

@@ -47,6 +47,16 @@ SignInSettings SignInSettings::read(const QString &filePath)
     const QString provider = object.value(u"provider").toString(u"local"_qs);
     if (provider == u"local")
         return {};
+    if (provider == u"peertube") {
+        QString problem;
+        const std::optional<PeerTubeSettings> peerTube = PeerTubeSettings::fromJson(object, &problem);
+        if (!peerTube)
+            return unusable(QStringLiteral("%1: %2").arg(shown, problem));
+        SignInSettings settings;
+        settings.provider = Provider::PeerTube;
+        settings.peerTube = *peerTube;
+        return settings;
+    }
     if (provider != u"oidc")
         return unusable(QStringLiteral("%1 names an unknown provider \"%2\"").arg(shown, provider));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/peertube/peertube_settings.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -8,14 +10,16 @@
 // used. The file is the only setting the app reads. For OpenID Connect:
 //   {"provider": "oidc", "issuer": "https://…", "clientId": "…",
 //    "clientSecret": "…" (optional)}
+// For PeerTube, see PeerTubeSettings.
 struct SignInSettings {
-    enum class Provider { Local, OpenIdConnect, None };
+    enum class Provider { Local, OpenIdConnect, PeerTube, None };
 
     Provider provider = Provider::Local;
     QString problem; // why no provider could be chosen
     QUrl issuer;
     QString clientId;
     QString clientSecret;
+    PeerTubeSettings peerTube;
 
     static QString defaultFilePath();
     static SignInSettings read(const QString &filePath);

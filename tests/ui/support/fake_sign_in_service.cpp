@@ -9,6 +9,13 @@ SignInReply *FakeSignInService::signIn(const QString &user, const QString &passw
     return answerLater(m_signInAnswer);
 }
 
+SignInReply *FakeSignInService::signInWithSecondFactor(const QString &user, const QString &password,
+                                                       const QString &code)
+{
+    m_lastSecondFactor = code;
+    return signIn(user, password);
+}
+
 SignInReply *FakeSignInService::checkSession(const QString &token)
 {
     ++m_sessionCalls;

@@ -24,6 +24,7 @@ class FakeSignInService : public SignInService {
     Q_PROPERTY(QString lastUser READ lastUser NOTIFY changed)
     Q_PROPERTY(QString lastPassword READ lastPassword NOTIFY changed)
     Q_PROPERTY(QString lastToken READ lastToken NOTIFY changed)
+    Q_PROPERTY(QString lastSecondFactor READ lastSecondFactor NOTIFY changed)
 
 public:
     using SignInService::SignInService;
@@ -33,6 +34,8 @@ public:
     // Records the call and answers firstAdministratorAnswer; the offer
     // stays as offerFirstAdministrator() left it.
     SignInReply *createFirstAdministrator(const QString &user, const QString &password) override;
+    // Counts as a sign-in; the code is kept in lastSecondFactor.
+    SignInReply *signInWithSecondFactor(const QString &user, const QString &password, const QString &code) override;
 
     Q_INVOKABLE void releaseAnswers();
     Q_INVOKABLE void offerFirstAdministrator(bool offered) { setCanCreateFirstAdministrator(offered); }
@@ -43,6 +46,7 @@ public:
     QString lastUser() const { return m_lastUser; }
     QString lastPassword() const { return m_lastPassword; }
     QString lastToken() const { return m_lastToken; }
+    QString lastSecondFactor() const { return m_lastSecondFactor; }
 
 signals:
     void changed();
@@ -60,5 +64,6 @@ private:
     QString m_lastUser;
     QString m_lastPassword;
     QString m_lastToken;
+    QString m_lastSecondFactor;
     QList<QPair<QPointer<SignInReply>, SignInReply::Outcome>> m_held;
 };
