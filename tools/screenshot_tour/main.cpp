@@ -9,11 +9,14 @@
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
+#include "platform/catalog/local_catalog.h"
+#include "platform/catalog/multimedia_video_probe.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/host_services.h"
 #include "platform/services/platform_services.h"
 #include "platform/signin/account_store.h"
 #include "screenshot_tour.h"
+#include "tour_catalog.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -64,7 +67,7 @@ TourCondition topPage(const QString &script)
     return Tour::holds(u"(function (page) { return %1; })(navigator.currentItem)"_qs.arg(script));
 }
 
-QList<TourStep> tourSteps()
+QList<TourStep> tourSteps(qint64 playlistId)
 {
     using namespace Tour;
     const TourCondition splash = shows(u"splash"_qs);
@@ -80,7 +83,7 @@ QList<TourStep> tourSteps()
             // After two seconds and the session check, the shell replaces the splash.
             {u"03-shell-home.png"_qs, resize(1280, 800), allOf({onTab(0), sized(1280, 800)})},
             {u"04-dashboard-600x800.png"_qs, resize(600, 800), allOf({onTab(0), sized(600, 800)})},
-            {u"05-dashboard-animation.png"_qs, resize(1280, 800), allOf({onTab(0), sized(1280, 800)})},
+            {u"05-dashboard-latest-video.png"_qs, resize(1280, 800), allOf({onTab(0), sized(1280, 800)})},
             {u"06-shell-playlists.png"_qs, click(u"playlistTab"_qs), onTab(1)},
             {{}, press(u"playlistRow"_qs), questionOpen},
             {u"07-remove-playlist-question.png"_qs, release(u"playlistRow"_qs), questionOpen},
@@ -88,55 +91,67 @@ QList<TourStep> tourSteps()
             {u"09-create-playlist.png"_qs, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)},
             // A picture as the picker would hand it over (the tour cannot work the host's dialog).
             {u"10-create-playlist-filled.png"_qs,
-             all({type(u"titleField"_qs, u"Evening news"_qs),
-                  evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/main_logo.png")))}),
-             allOf({topPage(u"page.titleController.text === 'Evening news'"_qs),
+             all({type(u"titleField"_qs, u"Late show"_qs),
+                  evaluate(u"navigator.currentItem.thumbnailFile = '%1'"_qs.arg(fileUrl("assets/app_logo.png")))}),
+             allOf({topPage(u"page.titleController.text === 'Late show'"_qs),
                     propertyIs(u"thumbnail"_qs, "status", 1 /* Image.Ready */)})},
-            {u"11-back-on-playlists.png"_qs, click(u"backControl"_qs), onTab(1)},
-            {u"12-playlist-details.png"_qs, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)},
+            {u"11-playlist-created.png"_qs, click(u"createButton"_qs),
+             allOf({onTab(1), propertyIs(u"noticeBar"_qs, "visible", true)})},
+            {u"12-playlist-details.png"_qs,
+             evaluate(push(u"DetailsPlaylist"_qs, u"{ playlistId: %1, title: 'Evening news' }"_qs.arg(playlistId))),
+             allOf({shows(u"playlistDetails"_qs), topPage(u"page.videos.count === 1"_qs)})},
             {{}, press(u"videoCell"_qs), questionOpen},
             {u"13-remove-video-question.png"_qs, release(u"videoCell"_qs), questionOpen},
             {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs),
              allOf({questionGone, shows(u"playlistDetails"_qs)})},
+            // A file the player cannot open fails on its way in.
+            {u"15-details-failed-upload.png"_qs,
+             evaluate(u"navigator.currentItem.catalog.sendVideo(%1, '%2')"_qs.arg(playlistId)
+                              .arg(fileUrl("tests/fixtures/media/not-a-video.mp4"))),
+             propertyIs(u"uploadProblem"_qs, "visible", true)},
+            {{}, click(u"dismissUpload"_qs), gone(u"dismissUpload"_qs)},
             // Taken as soon as the preview is made, while its player still loads.
-            {u"15-preview-loading.png"_qs,
+            {u"16-preview-loading.png"_qs,
              evaluate(push(u"SelectedVideo"_qs,
-                           u"{ file: '%1' }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm")))),
+                           u"{ file: '%1', playlistId: %2 }"_qs.arg(fileUrl("tests/fixtures/media/clip-320x180.webm"))
+                                   .arg(playlistId))),
              topPage(u"page.objectName === 'preview' && page.isLoading"_qs)},
-            {u"16-preview-playing.png"_qs, {}, allOf({shows(u"preview"_qs), topPage(u"!page.isLoading"_qs)})},
-            {u"17-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), topPage(u"page.isFullScreen"_qs)},
-            {u"18-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs),
+            {u"17-preview-playing.png"_qs, {}, allOf({shows(u"preview"_qs), topPage(u"page.canSend"_qs)})},
+            {u"18-preview-full-screen.png"_qs, click(u"fullScreenToggle"_qs), topPage(u"page.isFullScreen"_qs)},
+            {u"19-preview-back-from-full-screen.png"_qs, click(u"fullScreenToggle"_qs),
              topPage(u"!page.isFullScreen"_qs)},
-            {u"19-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
-            {u"20-login-messages.png"_qs, click(u"loginButton"_qs),
+            {u"20-video-sent.png"_qs, click(u"sendButton"_qs),
+             allOf({shows(u"playlistDetails"_qs), topPage(u"page.videos.count === 2"_qs)})},
+            {u"21-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
+            {u"22-login-messages.png"_qs, click(u"loginButton"_qs),
              propertyIs(u"emailField"_qs, "errorText", u"username/email is required"_qs)},
-            {u"21-login-password-shown.png"_qs,
+            {u"23-login-password-shown.png"_qs,
              all({type(u"emailField"_qs, tourUser), type(u"passwordField"_qs, u"secret"_qs),
                   click(u"visibilityToggle"_qs)}),
              allOf({topPage(u"page.passwordController.text === 'secret'"_qs),
                     propertyIs(u"passwordField"_qs, "obscured", false)})},
             // Seen at once: the embedded provider answers only later.
-            {u"22-login-pending.png"_qs, click(u"loginButton"_qs), topPage(u"page.signingIn"_qs)},
-            {u"23-login-refused.png"_qs,
+            {u"24-login-pending.png"_qs, click(u"loginButton"_qs), topPage(u"page.signingIn"_qs)},
+            {u"25-login-refused.png"_qs,
              {},
              topPage(u"!page.signingIn && page.signInProblem === 'Incorrect username/email or password'"_qs)},
             // The tour's account exists, so the login screen does not offer
             // the first administrator: the screen is opened by hand, and the
             // provider refuses to make a second one.
-            {u"24-first-administrator.png"_qs, evaluate(push(u"auth/CreateFirstAdministrator"_qs)),
+            {u"26-first-administrator.png"_qs, evaluate(push(u"auth/CreateFirstAdministrator"_qs)),
              shows(u"createFirstAdministrator"_qs)},
-            {u"25-first-administrator-messages.png"_qs,
+            {u"27-first-administrator-messages.png"_qs,
              all({type(u"userField"_qs, tourUser), click(u"createButton"_qs)}),
              propertyIs(u"passwordField"_qs, "errorText", u"The password must have at least 8 characters."_qs)},
-            {u"26-first-administrator-refused.png"_qs,
+            {u"28-first-administrator-refused.png"_qs,
              all({type(u"passwordField"_qs, tourPassword), type(u"repeatField"_qs, tourPassword),
                   click(u"createButton"_qs)}),
              topPage(u"page.creationProblem === 'An administrator already exists; sign in instead.'"_qs)},
             // Back on the first shell: Playlist was its last tab, so the first
             // back action returns to Home and the second asks.
-            {u"27-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
-            {u"28-back-to-home.png"_qs, key(Qt::Key_Escape), onTab(0)},
-            {u"29-exit-question.png"_qs, key(Qt::Key_Escape), inOpenPopup(u"exitTitle"_qs)},
+            {u"29-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
+            {u"30-back-to-home.png"_qs, key(Qt::Key_Escape), onTab(0)},
+            {u"31-exit-question.png"_qs, key(Qt::Key_Escape), inOpenPopup(u"exitTitle"_qs)},
             // "Yes" ends the app: nothing is pictured after it, the tour waits for the app to quit.
             {{}, click(u"confirmAction"_qs), {}, true},
     };
@@ -190,9 +205,9 @@ int main(int argc, char *argv[])
 
     const QStringList args = QCoreApplication::arguments();
     const bool idle = args.size() == 4 && args.at(1) == u"--idle"_qs;
-    const std::optional<QList<TourStep>> steps = idle ? idleSteps(args.at(2)) : tourSteps();
     const int idleSeconds = idle ? args.at(3).toInt() : 0;
-    if ((args.size() != 2 && !idle) || !steps || (idle && idleSeconds <= 0)) {
+    const bool knownScreen = !idle || idleSteps(args.at(2)).has_value();
+    if ((args.size() != 2 && !idle) || !knownScreen || (idle && idleSeconds <= 0)) {
         qCritical("usage: quorvell-tour OUTPUT_FOLDER\n"
                   "       quorvell-tour --idle login|dashboard|playlists|details|create-playlist SECONDS");
         return 2;
@@ -208,6 +223,14 @@ int main(int argc, char *argv[])
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
     QTemporaryDir data;
+    // A catalog of the tour's own, with content to show on every screen.
+    const QString catalogFolder = data.filePath(u"catalog"_qs);
+    const qint64 playlistId = seedTourCatalog(catalogFolder, QStringLiteral(QUORVELL_SOURCE_DIR));
+    if (playlistId == 0)
+        return 1;
+    services.registerCatalog(
+            std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
+    const QList<TourStep> steps = idle ? *idleSteps(args.at(2)) : tourSteps(playlistId);
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
     if (!provisionSession(preferencesFile))
         return 1;
@@ -228,7 +251,7 @@ int main(int argc, char *argv[])
                     QCoreApplication::exit(1);
                     return;
                 }
-                tour = std::make_unique<ScreenshotTour>(engine, *window, *steps, outDir);
+                tour = std::make_unique<ScreenshotTour>(engine, *window, steps, outDir);
                 QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
                     if (!idle || !ok) {
                         QCoreApplication::exit(ok ? 0 : 1);

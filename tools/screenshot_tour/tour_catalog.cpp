@@ -22,8 +22,7 @@ qint64 seedTourCatalog(const QString &folder, const QString &sourceDir)
     } playlists[] = {
             {u"Weekend sports"_qs, pictures + u"blue-48x64.png"_qs, {}},
             {u"Morning show"_qs, {}, {media + u"clip-with-sound-240x320.webm"_qs}},
-            {u"Evening news"_qs, sourceDir + u"/assets/main_logo.png"_qs,
-             {media + u"clip-320x180.webm"_qs, media + u"clip-with-sound-240x320.webm"_qs}},
+            {u"Evening news"_qs, sourceDir + u"/assets/main_logo.png"_qs, {media + u"clip-with-sound-240x320.webm"_qs}},
     };
     MultimediaVideoProbe probe;
     qint64 withVideos = 0;
