@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/content_digest.h"
@@ -22,7 +25,7 @@
 namespace {
 
 const QString databaseName = QStringLiteral("catalog.sqlite");
-constexpr qint64 copyChunk = 1 << 20;
+constexpr qint64 copyChunk = 4 << 20;
 constexpr int busyTimeoutMs = 10000;
 constexpr int lockWaitMs = 20000;
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
@@ -514,6 +517,10 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     const qint64 total = source.size();
     ContentDigest hash;
+    // Each chunk is hashed on another thread while it is written, one
+    // chunk at a time so the digest sees them in order.
+    QFuture<void> hashing;
+    const auto hashed = qScopeGuard([&hashing] { hashing.waitForFinished(); });
     QByteArray chunk;
     qint64 done = 0;
     // No further than the size it had at the start: a file that keeps
@@ -522,13 +529,15 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         chunk = source.read(std::min(copyChunk, total - done));
         if (chunk.isEmpty())
             break;
-        hash.add(chunk);
+        hashing.waitForFinished();
+        hashing = QtConcurrent::run([&hash, chunk] { hash.add(chunk); });
         if (!copy.append(chunk, &problem))
             return failed(QStringLiteral("Cannot add the video"), problem);
         done += chunk.size();
         if (progress && !progress(done, total))
             return {Result::Cancelled, QStringLiteral("Cancelled.")};
     }
+    hashing.waitForFinished();
     if (source.error() != QFileDevice::NoError)
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     if (done != total || source.size() != total || !source.read(1).isEmpty())
