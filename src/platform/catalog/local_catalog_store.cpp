@@ -51,6 +51,8 @@ public:
         m_locked = m_lock.tryLock(lockWaitMs);
     }
     bool locked() const { return m_locked; }
+    // Why a change could not take the lock.
+    static QString heldElsewhere() { return QStringLiteral("another program keeps it locked"); }
 
 private:
     QLockFile m_lock;
@@ -99,6 +101,13 @@ QString subtitleOf(const QStringList &titles)
     for (const QString &title : titles)
         subtitle += title + QStringLiteral(". ...");
     return subtitle;
+}
+
+// A removal step whose query failed: the reason goes to why.
+LocalCatalogStore::Result queryFailed(const QSqlQuery &query, QString *why)
+{
+    *why = query.lastError().text();
+    return {LocalCatalogStore::Result::Failed, {}};
 }
 
 } // namespace
@@ -328,7 +337,7 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
     }
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot create the playlist"), QStringLiteral("another program keeps it locked"));
+        return failed(QStringLiteral("Cannot create the playlist"), MediaLock::heldElsewhere());
     if (!picture.isNull()) {
         if (Result stored = storeThumbnail(picture, &thumbnail); !stored.ok())
             return stored;
@@ -358,7 +367,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeWithFiles(const QString &what
 {
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(what, QStringLiteral("another program keeps it locked"));
+        return failed(what, MediaLock::heldElsewhere());
     QStringList files;
     {
         Transaction transaction(database());
@@ -379,14 +388,10 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
 {
     return removeWithFiles(QStringLiteral("Cannot remove the playlist"),
                            [this, id](QSqlQuery &query, QStringList *files, QString *why) -> Result {
-                               const auto error = [&query, why] {
-                                   *why = query.lastError().text();
-                                   return Result {Result::Failed, {}};
-                               };
                                query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
                                query.addBindValue(id);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                if (!query.next())
                                    return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
                                files->append(query.value(0).toString());
@@ -395,14 +400,14 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
                                        QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
                                query.addBindValue(id);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                while (query.next())
                                    videoIds.append(query.value(0).toLongLong());
                                // Its entries go with it (ON DELETE CASCADE).
                                query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
                                query.addBindValue(id);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                if (!dropUnreferencedVideos(videoIds, files, why))
                                    return {Result::Failed, {}};
                                return {};
@@ -413,28 +418,24 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint
 {
     return removeWithFiles(QStringLiteral("Cannot remove the video"),
                            [this, playlistId, entryId](QSqlQuery &query, QStringList *files, QString *why) -> Result {
-                               const auto error = [&query, why] {
-                                   *why = query.lastError().text();
-                                   return Result {Result::Failed, {}};
-                               };
                                query.prepare(
                                        QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
                                query.addBindValue(entryId);
                                query.addBindValue(playlistId);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                if (!query.next())
                                    return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
                                const qint64 videoId = query.value(0).toLongLong();
                                query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
                                query.addBindValue(entryId);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
                                query.addBindValue(nowMs());
                                query.addBindValue(playlistId);
                                if (!query.exec())
-                                   return error();
+                                   return queryFailed(query, why);
                                if (!dropUnreferencedVideos({videoId}, files, why))
                                    return {Result::Failed, {}};
                                return {};
@@ -552,7 +553,7 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     const QString what = QStringLiteral("Cannot add the video");
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(what, QStringLiteral("another program keeps it locked"));
+        return failed(what, MediaLock::heldElsewhere());
     const auto record = [&]() -> Result {
         Transaction transaction(database());
         if (!transaction.isOpen())
@@ -672,7 +673,7 @@ LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
     // meanwhile, so that a change under way is not taken for a fault.
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot check"), QStringLiteral("another program keeps it locked"));
+        return failed(QStringLiteral("Cannot check"), MediaLock::heldElsewhere());
     const Transaction snapshot(database(), Transaction::Read);
     if (!snapshot.isOpen())
         return failed(QStringLiteral("Cannot check"), snapshot.error());
