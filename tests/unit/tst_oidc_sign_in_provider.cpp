@@ -1,6 +1,7 @@
 #include "log_capture.h"
 #include "platform/signin/oidc_sign_in_provider.h"
 #include "platform/signin/sign_in_settings.h"
+#include "sign_in_answer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -57,21 +58,7 @@ private:
     quint16 m_recorderPort;
 };
 
-struct Answer {
-    SignInReply::Outcome outcome = SignInReply::Pending;
-    QString reason;
-    QString token;
-};
-
-Answer answerOf(SignInReply *reply)
-{
-    Answer answer;
-    QObject::connect(reply, &SignInReply::finished, reply, [&answer, reply] {
-        answer = {reply->outcome(), reply->reason(), reply->token()};
-    });
-    QSignalSpy(reply, &SignInReply::finished).wait(20000);
-    return answer;
-}
+using Answer = SignInAnswer;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "log_capture.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/signin/sign_in_settings.h"
+#include "sign_in_answer.h"
 #include "test_https_server.h"
 
 #include <QFile>
@@ -20,21 +21,7 @@ namespace {
 
 const QString password = u"correct horse"_qs;
 
-struct Answer {
-    SignInReply::Outcome outcome = SignInReply::Pending;
-    QString reason;
-    QString token;
-};
-
-Answer answerOf(SignInReply *reply)
-{
-    Answer answer;
-    QObject::connect(reply, &SignInReply::finished, reply, [&answer, reply] {
-        answer = {reply->outcome(), reply->reason(), reply->token()};
-    });
-    QSignalSpy(reply, &SignInReply::finished).wait(20000);
-    return answer;
-}
+using Answer = SignInAnswer;
 
 // A provider for instance, trusting the test certificate as the only
 // addition to the system's trust store.
