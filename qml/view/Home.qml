@@ -17,6 +17,17 @@ NavigationPage {
     // The latest video's row, while there is one.
     readonly property var latestVideo: latestVideos && latestVideos.count > 0 ? latestVideos.get(0) : null
 
+    // Asks whether a live is on the air as the dashboard shows, then every
+    // minute while it stays shown.
+    Timer {
+        objectName: "liveCheck"
+        interval: 60000
+        repeat: true
+        triggeredOnStart: true
+        running: home.visible && home.catalog !== null
+        onTriggered: home.catalog?.checkLive()
+    }
+
     // Opens the Playlist tab: in the shell showing this page, or in a new
     // shell when the page was shown on its own.
     function seeAll(): void {
@@ -103,20 +114,25 @@ NavigationPage {
 
                 Item { Layout.fillWidth: true }
 
+                // Greyed while the backend says none of the user's lives
+                // is on the air.
                 Rectangle {
+                    id: liveBadge
                     objectName: "liveBadge"
-                    implicitWidth: live.implicitWidth + 24
-                    implicitHeight: live.implicitHeight + 8
+                    readonly property bool offAir: home.catalog?.live === CatalogService.OffAir
+                    implicitWidth: liveText.implicitWidth + 24
+                    implicitHeight: liveText.implicitHeight + 8
                     radius: 8
                     color: "transparent"
-                    border.color: ColorConstants.active
+                    border.color: offAir ? Qt.rgba(0, 0, 0, 0.26) : ColorConstants.active
                     border.width: 1
 
                     Label {
-                        id: live
+                        id: liveText
+                        objectName: "liveText"
                         anchors.centerIn: parent
                         text: "LIVE"
-                        color: ColorConstants.red
+                        color: liveBadge.offAir ? Qt.rgba(0, 0, 0, 0.38) : ColorConstants.red
                     }
                 }
             }

@@ -222,6 +222,35 @@ TestCase {
         compare(alone.currentItem.shownIndex, 1);
     }
 
+    // The badge follows whether a live is on the air, asked as the page
+    // shows and again while it stays shown; a backend without lives leaves
+    // it as it always was.
+    function test_liveBadgeFollowsTheLives_data() {
+        return [
+            { tag: "no lives", live: CatalogService.NoLives, text: ColorConstants.red, outline: ColorConstants.active },
+            { tag: "on the air", live: CatalogService.OnAir, text: ColorConstants.red, outline: ColorConstants.active },
+            { tag: "off the air", live: CatalogService.OffAir, text: Qt.rgba(0, 0, 0, 0.38),
+              outline: Qt.rgba(0, 0, 0, 0.26) },
+        ];
+    }
+
+    function test_liveBadgeFollowsTheLives(data) {
+        catalog.setLiveAnswer(data.live);
+        const navigator = createHome();
+        const home = navigator.currentItem;
+        tryCompare(catalog, "liveChecks", 1);
+        const badge = findChild(home, "liveBadge");
+        tryCompare(findChild(home, "liveText"), "color", String(data.text));
+        compare(String(badge.border.color), String(data.outline));
+        compare(findChild(home, "liveCheck").interval, 60000);
+        // Hidden under another page it asks nothing; shown again, it asks.
+        navigator.pushPage(Pages.createPlaylist, {});
+        tryCompare(navigator, "busy", false);
+        verify(!findChild(home, "liveCheck").running);
+        navigator.popPage();
+        tryCompare(catalog, "liveChecks", 2);
+    }
+
     function test_tapsChangeNothing() {
         addPlaylists(1);
         const navigator = createHome();

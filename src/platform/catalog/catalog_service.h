@@ -22,8 +22,18 @@ class CatalogService : public QObject {
     Q_PROPERTY(QAbstractItemModel *uploads READ uploads CONSTANT)
     // Why the catalog cannot be used (naming its file), or empty.
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    // Whether one of the user's lives is on the air, where the backend
+    // has lives at all.
+    Q_PROPERTY(Live live READ live NOTIFY liveChanged)
 
 public:
+    enum Live {
+        NoLives, // the backend has no lives: nothing to show
+        OnAir,
+        OffAir,
+    };
+    Q_ENUM(Live)
+
     using QObject::QObject;
 
     // Roles of playlists(): id, title, thumbnail (an address an Image shows,
@@ -46,6 +56,9 @@ public:
     Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
     // Tries again to open a catalog that had a problem.
     Q_INVOKABLE virtual void retry() = 0;
+    // Asks again whether a live is on the air; live changes when it knows.
+    Q_INVOKABLE virtual void checkLive() { }
+    Live live() const { return m_live; }
 
     // The local path of a file given as a path or as a file: address.
     static QString localFileOf(const QString &fileOrAddress)
@@ -55,4 +68,17 @@ public:
 
 signals:
     void problemChanged();
+    void liveChanged();
+
+protected:
+    void setLive(Live live)
+    {
+        if (live == m_live)
+            return;
+        m_live = live;
+        emit liveChanged();
+    }
+
+private:
+    Live m_live = NoLives;
 };

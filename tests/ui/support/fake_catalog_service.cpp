@@ -235,3 +235,10 @@ void FakeCatalogService::retry()
     ++m_retries;
     emit changed();
 }
+
+void FakeCatalogService::checkLive()
+{
+    ++m_liveChecks;
+    emit changed();
+    setLive(m_liveAnswer);
+}

@@ -27,6 +27,8 @@ class FakeCatalogService : public CatalogService {
     // Each change asked for, as "create <title> <thumbnail>", "removePlaylist
     // <id>", "removeVideo <playlist> <entry>" or "send <playlist> <file>".
     Q_PROPERTY(QStringList requests READ requests NOTIFY changed)
+    // How often the screens asked whether a live is on the air.
+    Q_PROPERTY(int liveChecks READ liveChecks NOTIFY changed)
 
 public:
     static constexpr int pageSize = 20;
@@ -44,6 +46,7 @@ public:
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override;
+    void checkLive() override;
 
     // Adds a playlist as the most recently changed one; gives its id.
     Q_INVOKABLE qint64 addPlaylist(const QString &title, const QString &thumbnail = {});
@@ -51,6 +54,8 @@ public:
     Q_INVOKABLE qint64 addVideo(qint64 playlistId, const QString &title, const QString &thumbnail = {},
                                 const QString &file = {});
     Q_INVOKABLE void setProblem(const QString &problem);
+    // What the next live checks find.
+    Q_INVOKABLE void setLiveAnswer(CatalogService::Live live) { m_liveAnswer = live; }
     // The next change is refused (or fails) with reason instead of done.
     Q_INVOKABLE void refuseNext(const QString &reason);
     Q_INVOKABLE void failNext(const QString &reason);
@@ -62,6 +67,7 @@ public:
 
     int retries() const { return m_retries; }
     QStringList requests() const { return m_requests; }
+    int liveChecks() const { return m_liveChecks; }
 
 signals:
     void changed();
@@ -101,6 +107,8 @@ private:
     CatalogReply::Outcome m_nextOutcome = CatalogReply::Done;
     QString m_nextReason;
     int m_retries = 0;
+    int m_liveChecks = 0;
+    Live m_liveAnswer = NoLives;
     QStringList m_requests;
     qint64 m_lastId = 0;
     qint64 m_clock = 0;
