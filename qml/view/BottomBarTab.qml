@@ -128,6 +128,10 @@ NavigationPage {
         Layout.fillHeight: true
         Layout.preferredWidth: 1
         padding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.PageTab
+        Accessible.name: tab.label
+        Accessible.selected: tab.selected
         onClicked: shell.selectTab(tab.index)
 
         contentItem: Column {
@@ -147,5 +151,7 @@ NavigationPage {
                 color: tab.tint
             }
         }
+
+        FocusRing { control: tab; radius: 0 }
     }
 }

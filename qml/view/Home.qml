@@ -7,7 +7,8 @@ import Quorvell
 // The administrator's dashboard: greeting, live badge, the five playlists
 // changed last, the latest video (the no-video animation while there is
 // none) and a strip with the five videos added last. Only "see all" reacts
-// to taps: it opens the playlists.
+// to taps (and to Enter or Space once Tab reaches it): it opens the
+// playlists.
 NavigationPage {
     id: home
     objectName: "home"
@@ -142,16 +143,13 @@ NavigationPage {
                             color: ColorConstants.black
                         }
                         Item { Layout.fillWidth: true }
-                        Label {
-                            id: seeAll
+                        TextLink {
                             objectName: "seeAll"
                             text: "see all"
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
-                            color: ColorConstants.black
-
-                            TapHandler { onTapped: home.seeAll() }
-                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            Accessible.role: Accessible.Button
+                            onClicked: home.seeAll()
                         }
                     }
 
@@ -223,6 +221,7 @@ NavigationPage {
                             width: Math.min(parent.width, 7 * home.screenHeight)
                             height: parent.height
                             source: home.latestVideo?.thumbnail ?? ""
+                            Accessible.name: home.latestVideo?.title ?? ""
                             placeholderColor: ColorConstants.black
                             placeholderIcon: ""
                         }
@@ -263,8 +262,10 @@ NavigationPage {
                                 model: home.latestVideos
 
                                 Rectangle {
+                                    id: slot
                                     objectName: "videoSlot"
                                     required property url thumbnail
+                                    required property string title
                                     width: strip.slotWidth
                                     height: 200
                                     color: ColorConstants.black
@@ -275,7 +276,8 @@ NavigationPage {
                                         objectName: "slotPicture"
                                         anchors.fill: parent
                                         anchors.margins: 1
-                                        source: parent.thumbnail
+                                        source: slot.thumbnail
+                                        Accessible.name: slot.title
                                         placeholderColor: ColorConstants.black
                                         placeholderIcon: ""
                                     }

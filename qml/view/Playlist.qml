@@ -7,8 +7,9 @@ import Quorvell
 
 // The administrator's playlists, most recently changed first, loaded page
 // by page as the list scrolls: a tap opens a playlist's videos, a long
-// press asks before removing it, the add button starts a new playlist. Its
-// back control leads to the dashboard in a new main shell.
+// press (or Delete) asks before removing it, the add button (or Ctrl+N)
+// starts a new playlist. Its back control leads to the dashboard in a new
+// main shell.
 NavigationPage {
     id: playlists
     objectName: "playlists"
@@ -29,6 +30,13 @@ NavigationPage {
 
     function openCreate(): void {
         playlists.findNavigator()?.pushPage(Pages.createPlaylist, {});
+    }
+
+    // Only while this screen is the one shown (a modal question blocks it).
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: playlists.visible
+        onActivated: playlists.openCreate()
     }
 
     function askRemoval(id: int, title: string): void {
@@ -77,6 +85,7 @@ NavigationPage {
             id: rowDelegate
             objectName: "playlistRow"
 
+            required property int index
             required property int id
             required property string title
             required property string subtitle
@@ -86,6 +95,12 @@ NavigationPage {
             padding: 0
             leftPadding: 16
             rightPadding: 16
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: rowDelegate.title
+            Keys.onDeletePressed: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
+            // Tab may reach a row out of sight.
+            onActiveFocusChanged: if (activeFocus)
+                list.positionViewAtIndex(rowDelegate.index, ListView.Contain)
             onClicked: playlists.findNavigator()?.pushPage(Pages.detailsPlaylist,
                                                           { playlistId: rowDelegate.id, title: rowDelegate.title })
             onPressAndHold: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
@@ -100,6 +115,8 @@ NavigationPage {
                     color: ColorConstants.black
                 }
             }
+
+            FocusRing { control: rowDelegate; radius: 0 }
         }
     }
 
@@ -138,6 +155,7 @@ NavigationPage {
     }
 
     RoundButton {
+        id: addButton
         objectName: "addPlaylistButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -147,6 +165,7 @@ NavigationPage {
         height: 56
         Material.background: ColorConstants.white
         Material.elevation: 5
+        Accessible.name: "New playlist"
         onClicked: playlists.openCreate()
         contentItem: Item {
             AppIcon {
@@ -155,5 +174,7 @@ NavigationPage {
                 color: ColorConstants.black
             }
         }
+
+        FocusRing { control: addButton; radius: 28 }
     }
 }

@@ -152,8 +152,9 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             spacing: 24
 
-            LinkText { objectName: "termsLink"; text: "Term of use" }
-            LinkText { objectName: "privacyLink"; text: "Privacy Policy" }
+            // Where they lead is not settled yet: nothing answers a tap.
+            TextLink { objectName: "termsLink"; text: "Term of use" }
+            TextLink { objectName: "privacyLink"; text: "Privacy Policy" }
         }
 
         // Only the embedded provider, and only while it has no account at
@@ -178,18 +179,5 @@ NavigationPage {
                 onClicked: login.findNavigator()?.pushPage(Pages.createFirstAdministrator, {})
             }
         }
-    }
-
-    // A plain text link. It takes its taps; where it leads is not settled
-    // yet, so nothing answers its activated signal.
-    component LinkText: Label {
-        id: link
-
-        signal activated()
-
-        color: ColorConstants.black
-
-        TapHandler { onTapped: link.activated() }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }
