@@ -75,7 +75,7 @@ NavigationPage {
 
     // Takes the first dropped file that the picture picker would have
     // offered as the thumbnail; one notice names the others and why.
-    function takeDropped(urls: list<url>): void {
+    function takeDropped(urls: var): void {
         const refused = [];
         let taken = false;
         for (const url of urls) {

@@ -46,7 +46,7 @@ NavigationPage {
 
     // Sends each dropped file that the video picker would have offered to
     // this playlist; one notice names the others and why they were not.
-    function sendDropped(urls: list<url>): void {
+    function sendDropped(urls: var): void {
         const refused = [];
         for (const url of urls) {
             const problem = DroppedFiles.problem(url, PickerService.Video);
@@ -178,7 +178,7 @@ NavigationPage {
             onPressAndHold: details.askRemoval(cell.id, cell.title)
             Keys.onDeletePressed: details.askRemoval(cell.id, cell.title)
             // Tab may reach a card out of sight.
-            onActiveFocusChanged: if (activeFocus)
+            onVisualFocusChanged: if (visualFocus)
                 grid.positionViewAtIndex(cell.index, GridView.Contain)
 
             contentItem: VideoCard {
@@ -209,6 +209,14 @@ NavigationPage {
 
             FocusRing { control: cell }
         }
+    }
+
+    EmptyState {
+        objectName: "emptyState"
+        anchors.centerIn: parent
+        visible: grid.count === 0 && details.videos?.loaded === true && uploadCards.height === 0
+        message: "No videos yet"
+        hint: "Press the add button to send the first one."
     }
 
     // Video files dragged from the desktop, lit up while one can be sent.

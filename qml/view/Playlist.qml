@@ -99,7 +99,7 @@ NavigationPage {
             Accessible.name: rowDelegate.title
             Keys.onDeletePressed: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
             // Tab may reach a row out of sight.
-            onActiveFocusChanged: if (activeFocus)
+            onVisualFocusChanged: if (visualFocus)
                 list.positionViewAtIndex(rowDelegate.index, ListView.Contain)
             onClicked: playlists.findNavigator()?.pushPage(Pages.detailsPlaylist,
                                                           { playlistId: rowDelegate.id, title: rowDelegate.title })

@@ -17,7 +17,7 @@ DropArea {
     readonly property bool highlighted: area.containsDrag && area.usable
 
     // The addresses of a drop, every one of them, usable or not.
-    signal filesDropped(list<url> urls)
+    signal filesDropped(var urls)
 
     property bool usable: false
 

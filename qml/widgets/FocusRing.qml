@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quorvell
 
 // The ring around a control that has keyboard focus from Tab or the
@@ -8,7 +8,7 @@ import Quorvell
 // just inside the control's edges, so it takes no room and moves nothing.
 Rectangle {
     // The control it shows the focus of, its parent.
-    required property Control control
+    required property T.Control control
 
     anchors.fill: parent
     radius: 8

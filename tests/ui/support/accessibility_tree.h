@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
-class QQuickWindow;
 
 // What a screen reader finds in a window: its accessibility tree, walked
 // from the window through QAccessible as an assistive technology does.
