@@ -56,7 +56,7 @@ NavigationPage {
 
     // Works whenever the toggle shows.
     Shortcut {
-        sequences: [StandardKey.FullScreen, "F11"]
+        sequence: "F11"
         enabled: preview.visible && !preview.isLoading
         onActivated: preview._toggleFullScreen()
     }
