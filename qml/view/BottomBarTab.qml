@@ -12,6 +12,7 @@ import Quorvell
 NavigationPage {
     id: shell
     objectName: "shell"
+    title: "Quorvell Admin"
 
     // Set once the user chose "Yes" in the exit question; never cleared.
     property bool exitConfirmed: false

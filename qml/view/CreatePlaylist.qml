@@ -12,6 +12,7 @@ import Quorvell
 NavigationPage {
     id: create
     objectName: "createPlaylist"
+    title: "Create Playlist"
 
     readonly property TextController titleController: TextController {}
     // The picture picked last; none until the first pick.
@@ -97,7 +98,7 @@ NavigationPage {
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: "Create Playlist"
+        title: create.title
         onBackTapped: create.findNavigator()?.popPage()
     }
 
@@ -212,6 +213,7 @@ NavigationPage {
             implicitWidth: 0.4 * create.Window.width
             implicitHeight: 45
             text: "Create"
+            Accessible.name: createButton.text
             onClicked: create.pressCreate()
 
             background: Rectangle {

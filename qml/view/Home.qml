@@ -12,6 +12,7 @@ import Quorvell
 NavigationPage {
     id: home
     objectName: "home"
+    title: "Dashboard"
 
     readonly property CatalogService catalog: PlatformServices.catalog
     readonly property PagedListModel latestVideos: (catalog?.latestVideos ?? null) as PagedListModel
@@ -75,7 +76,7 @@ NavigationPage {
                     objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
                     x: 35 + (parent.width - 35 - implicitWidth) / 2
-                    text: "Dashboard"
+                    text: home.title
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
                     color: ColorConstants.black

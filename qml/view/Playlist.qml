@@ -13,6 +13,7 @@ import Quorvell
 NavigationPage {
     id: playlists
     objectName: "playlists"
+    title: "Playlists"
 
     readonly property CatalogService catalog: PlatformServices.catalog
     readonly property PagedListModel rows: (catalog?.playlists ?? null) as PagedListModel
@@ -21,7 +22,7 @@ NavigationPage {
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: "Playlists"
+        title: playlists.title
         onBackTapped: {
             TabSelection.selectedTabIndex = 0;
             playlists.findNavigator()?.pushPage(Pages.bottomBarTab, {});

@@ -15,6 +15,7 @@ import Quorvell
 NavigationPage {
     id: preview
     objectName: "preview"
+    title: "Video preview"
 
     // The video to play, a local file.
     required property url file
@@ -93,6 +94,7 @@ NavigationPage {
             implicitWidth: contentItem.implicitWidth + 24
             implicitHeight: contentItem.implicitHeight + 8
             text: "Send"
+            Accessible.name: sendButton.text
             onClicked: preview.send()
 
             background: Rectangle {

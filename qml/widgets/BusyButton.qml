@@ -15,6 +15,7 @@ AbstractButton {
     implicitWidth: 250
     implicitHeight: 45
     focusPolicy: Qt.TabFocus
+    Accessible.name: button.text
 
     background: Rectangle {
         radius: 8

@@ -13,6 +13,7 @@ AbstractButton {
     padding: 0
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Link
+    Accessible.name: link.text
 
     contentItem: Label {
         text: link.text

@@ -10,6 +10,7 @@ import Quorvell
 NavigationPage {
     id: login
     objectName: "login"
+    title: "Login"
 
     readonly property TextController emailController: TextController {}
     readonly property TextController passwordController: TextController {}

@@ -72,6 +72,8 @@ QVariantList AccessibilityTree::controls(QQuickWindow *window) const
             return;
         found.append(QVariantMap {{QStringLiteral("role"), QString::fromLatin1(roles.valueToKey(node->role()))},
                                   {QStringLiteral("name"), node->text(QAccessible::Name)},
+                                  {QStringLiteral("description"), node->text(QAccessible::Description)},
+                                  {QStringLiteral("password"), bool(node->state().passwordEdit)},
                                   {QStringLiteral("objectName"), objectNameOf(node)}});
     });
     return found;

@@ -19,8 +19,9 @@ public:
     static AccessibilityTree *create(QQmlEngine *, QJSEngine *);
 
     // Every visible control a person can operate (button, check box, text
-    // field, link, tab, list item or cell), in tree order, as
-    // { role, name, objectName }: role is the QAccessible::Role's name.
+    // field, link, tab, list item or cell), in tree order, as { role, name,
+    // description, password, objectName }: role is the QAccessible::Role's
+    // name, password whether it is a password field.
     // First turns the controls' accessibility on, as a screen reader
     // starting up does.
     Q_INVOKABLE QVariantList controls(QQuickWindow *window) const;
