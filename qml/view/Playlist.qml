@@ -34,8 +34,9 @@ NavigationPage {
     }
 
     // Only while this screen is the one shown (a modal question blocks it).
+    // Ctrl is the Command key on macOS.
     Shortcut {
-        sequences: [StandardKey.New]
+        sequence: "Ctrl+N"
         enabled: playlists.visible
         onActivated: playlists.openCreate()
     }

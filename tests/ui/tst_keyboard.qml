@@ -167,16 +167,16 @@ TestCase {
         list.itemAtIndex(0).forceActiveFocus(Qt.TabFocusReason);
         keyClick(Qt.Key_Delete);
         tryVerify(() => openAlerts().length === 1);
-        keySequence(StandardKey.New);
+        keyClick(Qt.Key_N, Qt.ControlModifier);
         compare(navigator.depth, 1);
         keyClick(Qt.Key_Escape);
         tryVerify(() => openAlerts().length === 0);
 
-        keySequence(StandardKey.New);
+        keyClick(Qt.Key_N, Qt.ControlModifier);
         tryCompare(navigator, "busy", false);
         compare(navigator.currentItem.objectName, "createPlaylist");
         // Not from the screen above it.
-        keySequence(StandardKey.New);
+        keyClick(Qt.Key_N, Qt.ControlModifier);
         compare(navigator.depth, 2);
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/catalog/catalog_rules.h"
 
+#include <algorithm>
 #include <QFileInfo>
 #include <QJSEngine>
 
@@ -30,5 +31,6 @@ QString DroppedFiles::problem(const QUrl &url, PickerService::Kind kind) const
 
 bool DroppedFiles::anyUsable(const QList<QUrl> &urls, PickerService::Kind kind) const
 {
-    return std::any_of(urls.cbegin(), urls.cend(), [this, kind](const QUrl &url) { return problem(url, kind).isEmpty(); });
+    return std::any_of(urls.cbegin(), urls.cend(),
+                       [this, kind](const QUrl &url) { return problem(url, kind).isEmpty(); });
 }
