@@ -2,9 +2,10 @@
 
 #include "platform/catalog/catalog_rules.h"
 
-#include <algorithm>
 #include <QFileInfo>
 #include <QJSEngine>
+
+#include <algorithm>
 
 DroppedFiles *DroppedFiles::create(QQmlEngine *, QJSEngine *)
 {
