@@ -5,8 +5,8 @@ import Quorvell
 
 // Takes files dragged from the desktop onto a screen. While the drag holds
 // at least one file of its kind that could be used, the area lights up
-// with a hint; any drag of files may be dropped, so that the screen can
-// say why what it cannot use was left out.
+// with a hint near its bottom; any drag of files may be dropped, so that
+// the screen can say why what it cannot use was left out.
 DropArea {
     id: area
 
@@ -42,8 +42,11 @@ DropArea {
         border.color: ColorConstants.active
         border.width: 3
 
+        // Low down, clear of the screen's own controls.
         Label {
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
             width: Math.min(implicitWidth, parent.width - 32)
             text: area.hint
             wrapMode: Text.Wrap

@@ -15,6 +15,6 @@ Rectangle {
     z: 10
     color: "transparent"
     border.color: ColorConstants.active
-    border.width: 2
+    border.width: 3
     visible: control.visualFocus
 }
