@@ -5,6 +5,7 @@ qt_add_library(quorvell STATIC)
 
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
+    src/app/enter_presses_buttons.cpp src/app/enter_presses_buttons.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/app/startup_report.cpp src/app/startup_report.h
@@ -41,6 +42,7 @@ target_sources(quorvell PRIVATE
     src/platform/services/service_reply.cpp src/platform/services/service_reply.h
     src/platform/signin/sign_in_service.cpp src/platform/signin/sign_in_service.h
     src/platform/signin/sign_in_settings.cpp src/platform/signin/sign_in_settings.h
+    src/platform/media/dropped_files.cpp src/platform/media/dropped_files.h
     src/platform/media/file_dialog_picker.cpp src/platform/media/file_dialog_picker.h
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
@@ -76,6 +78,8 @@ qt_add_qml_module(quorvell
         qml/widgets/ContentPicture.qml
         qml/widgets/CustomFormField.qml
         qml/widgets/EmptyState.qml
+        qml/widgets/FileDropArea.qml
+        qml/widgets/FocusRing.qml
         qml/widgets/Form.qml
         qml/widgets/Marquee.qml
         qml/widgets/NoVideo.qml
@@ -89,6 +93,7 @@ qt_add_qml_module(quorvell
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/RoundedCorners.qml
         qml/widgets/TextController.qml
+        qml/widgets/TextLink.qml
         qml/widgets/UploadCard.qml
         qml/widgets/VideoCard.qml
         qml/view/CreatePlaylist.qml

@@ -13,6 +13,9 @@ Page {
     // back action proceed, answer(false) keeps the page.
     property var backHandler: null
 
+    // What a screen reader calls the screen.
+    Accessible.name: page.title
+
     // The navigation stack this page lives in, however deep inside it.
     function findNavigator(): Navigator {
         for (let item = page.parent; item; item = item.parent) {

@@ -12,6 +12,7 @@ import Quorvell
 NavigationPage {
     id: shell
     objectName: "shell"
+    title: "Quorvell Admin"
 
     // Set once the user chose "Yes" in the exit question; never cleared.
     property bool exitConfirmed: false
@@ -128,6 +129,10 @@ NavigationPage {
         Layout.fillHeight: true
         Layout.preferredWidth: 1
         padding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.PageTab
+        Accessible.name: tab.label
+        Accessible.selected: tab.selected
         onClicked: shell.selectTab(tab.index)
 
         contentItem: Column {
@@ -147,5 +152,7 @@ NavigationPage {
                 color: tab.tint
             }
         }
+
+        FocusRing { control: tab; radius: 0 }
     }
 }

@@ -7,10 +7,12 @@ import Quorvell
 // Prepares a new playlist: an optional thumbnail picked from the gallery
 // and a title. "Create" asks the catalog to make it; once it is made the
 // screen closes onto the playlists, and a refusal is shown under the
-// button with everything typed and picked kept.
+// button with everything typed and picked kept. A picture dropped on the
+// screen becomes the thumbnail as a picked one would.
 NavigationPage {
     id: create
     objectName: "createPlaylist"
+    title: "Create Playlist"
 
     readonly property TextController titleController: TextController {}
     // The picture picked last; none until the first pick.
@@ -72,10 +74,31 @@ NavigationPage {
         });
     }
 
+    // Takes the first dropped file that the picture picker would have
+    // offered as the thumbnail; one notice names the others and why.
+    function takeDropped(urls: var): void {
+        const refused = [];
+        let taken = false;
+        for (const url of urls) {
+            const problem = DroppedFiles.problem(url, PickerService.Image);
+            if (problem !== "") {
+                refused.push(problem);
+            } else if (taken) {
+                const name = decodeURIComponent(String(url).split("/").pop());
+                refused.push(name + " was left out: a playlist has one thumbnail.");
+            } else {
+                create.thumbnailFile = url;
+                taken = true;
+            }
+        }
+        if (refused.length > 0)
+            NoticeBoard.post("Not used: " + refused.join(" "));
+    }
+
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: "Create Playlist"
+        title: create.title
         onBackTapped: create.findNavigator()?.popPage()
     }
 
@@ -90,6 +113,7 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 150
             implicitHeight: 150
+            Accessible.name: "Select thumbnail"
             onClicked: create._getFromGallery()
 
             background: Rectangle {
@@ -140,6 +164,8 @@ NavigationPage {
                     Image {
                         objectName: "thumbnail"
                         anchors.fill: parent
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "Thumbnail of the new playlist"
                         source: create.thumbnailFile
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 300
@@ -154,6 +180,8 @@ NavigationPage {
                     }
                 }
             }
+
+            FocusRing { control: thumbnailArea; radius: 75 }
         }
 
         Label {
@@ -171,6 +199,7 @@ NavigationPage {
                 hint: ""
                 leadingIcon: "edit"
                 isPassword: false
+                accessibleName: "Playlist title"
                 textController: create.titleController
                 validator: text => create.titleProblem(text)
                 onAccepted: create.pressCreate()
@@ -183,6 +212,8 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 0.4 * create.Window.width
             implicitHeight: 45
+            text: "Create"
+            Accessible.name: createButton.text
             onClicked: create.pressCreate()
 
             background: Rectangle {
@@ -195,7 +226,7 @@ NavigationPage {
                 Label {
                     anchors.fill: parent
                     visible: !create.isCreating
-                    text: "Create"
+                    text: createButton.text
                     color: ColorConstants.active
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -209,6 +240,8 @@ NavigationPage {
                     visible: running
                 }
             }
+
+            FocusRing { control: createButton }
         }
 
         Label {
@@ -224,5 +257,14 @@ NavigationPage {
         }
 
         Item { Layout.fillHeight: true }
+    }
+
+    // A picture dragged from the desktop, lit up while one can be taken.
+    FileDropArea {
+        objectName: "pictureDrop"
+        anchors.fill: parent
+        kind: PickerService.Image
+        hint: "Drop a picture to make it the thumbnail"
+        onFilesDropped: urls => create.takeDropped(urls)
     }
 }

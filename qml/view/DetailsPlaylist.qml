@@ -8,7 +8,8 @@ import Quorvell
 // scrolls. A tap plays a video, a long press asks before removing it from
 // the playlist, the add button picks a local video and opens its preview,
 // from which it is sent here. Videos on their way in come first, as cards
-// with their progress.
+// with their progress. Video files dropped on the screen are sent here
+// straight away, one upload each.
 NavigationPage {
     id: details
     objectName: "playlistDetails"
@@ -41,6 +42,23 @@ NavigationPage {
             details.findNavigator()?.pushPage(Pages.selectedVideo,
                                               { file: details.videoFile, playlistId: details.playlistId });
         });
+    }
+
+    // Sends each dropped file that the video picker would have offered to
+    // this playlist; one notice names the others and why they were not.
+    function sendDropped(urls: var): void {
+        const refused = [];
+        for (const url of urls) {
+            const problem = DroppedFiles.problem(url, PickerService.Video);
+            if (problem !== "")
+                refused.push(problem);
+            else if (!details.catalog)
+                refused.push("This app has no catalog to send videos to.");
+            else
+                details.catalog.sendVideo(details.playlistId, String(url));
+        }
+        if (refused.length > 0)
+            NoticeBoard.post("Not sent: " + refused.join(" "));
     }
 
     function play(file: url): void {
@@ -145,6 +163,7 @@ NavigationPage {
             id: cell
             objectName: "videoCell"
 
+            required property int index
             required property real id
             required property string title
             required property url thumbnail
@@ -153,13 +172,20 @@ NavigationPage {
             width: grid.cellWidth
             height: grid.cellHeight
             padding: 0
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: cell.title
             onClicked: details.play(cell.file)
             onPressAndHold: details.askRemoval(cell.id, cell.title)
+            Keys.onDeletePressed: details.askRemoval(cell.id, cell.title)
+            // Tab may reach a card out of sight.
+            onVisualFocusChanged: if (visualFocus)
+                grid.positionViewAtIndex(cell.index, GridView.Contain)
 
             contentItem: VideoCard {
                 ContentPicture {
                     objectName: "picture"
                     anchors.fill: parent
+                    Accessible.name: cell.title
                     source: cell.thumbnail
                     placeholderColor: ColorConstants.black
                     placeholderIcon: ""
@@ -180,6 +206,8 @@ NavigationPage {
                     color: ColorConstants.white
                 }
             }
+
+            FocusRing { control: cell }
         }
     }
 
@@ -191,7 +219,17 @@ NavigationPage {
         hint: "Press the add button to send the first one."
     }
 
+    // Video files dragged from the desktop, lit up while one can be sent.
+    FileDropArea {
+        objectName: "videoDrop"
+        anchors.fill: parent
+        kind: PickerService.Video
+        hint: "Drop videos to send them to " + details.title
+        onFilesDropped: urls => details.sendDropped(urls)
+    }
+
     RoundButton {
+        id: addButton
         objectName: "addVideoButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -201,6 +239,7 @@ NavigationPage {
         height: 56
         Material.background: ColorConstants.white
         Material.elevation: 5
+        Accessible.name: "Add video"
         onClicked: details.getvideo()
         contentItem: Item {
             AppIcon {
@@ -209,5 +248,7 @@ NavigationPage {
                 color: ColorConstants.black
             }
         }
+
+        FocusRing { control: addButton; radius: 28 }
     }
 }

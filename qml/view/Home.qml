@@ -7,10 +7,12 @@ import Quorvell
 // The administrator's dashboard: greeting, live badge, the five playlists
 // changed last, the latest video (the no-video animation while there is
 // none) and a strip with the five videos added last. Only "see all" reacts
-// to taps: it opens the playlists.
+// to taps (and to Enter or Space once Tab reaches it): it opens the
+// playlists.
 NavigationPage {
     id: home
     objectName: "home"
+    title: "Dashboard"
 
     readonly property CatalogService catalog: PlatformServices.catalog
     readonly property PagedListModel latestVideos: (catalog?.latestVideos ?? null) as PagedListModel
@@ -85,7 +87,7 @@ NavigationPage {
                     objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
                     x: 35 + (parent.width - 35 - implicitWidth) / 2
-                    text: "Dashboard"
+                    text: home.title
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
                     color: ColorConstants.black
@@ -158,16 +160,13 @@ NavigationPage {
                             color: ColorConstants.black
                         }
                         Item { Layout.fillWidth: true }
-                        Label {
-                            id: seeAll
+                        TextLink {
                             objectName: "seeAll"
                             text: "see all"
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
-                            color: ColorConstants.black
-
-                            TapHandler { onTapped: home.seeAll() }
-                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            Accessible.role: Accessible.Button
+                            onClicked: home.seeAll()
                         }
                     }
 
@@ -239,6 +238,7 @@ NavigationPage {
                             width: Math.min(parent.width, 7 * home.screenHeight)
                             height: parent.height
                             source: home.latestVideo?.thumbnail ?? ""
+                            Accessible.name: home.latestVideo?.title ?? ""
                             placeholderColor: ColorConstants.black
                             placeholderIcon: ""
                         }
@@ -279,8 +279,10 @@ NavigationPage {
                                 model: home.latestVideos
 
                                 Rectangle {
+                                    id: slot
                                     objectName: "videoSlot"
                                     required property url thumbnail
+                                    required property string title
                                     width: strip.slotWidth
                                     height: 200
                                     color: ColorConstants.black
@@ -291,7 +293,8 @@ NavigationPage {
                                         objectName: "slotPicture"
                                         anchors.fill: parent
                                         anchors.margins: 1
-                                        source: parent.thumbnail
+                                        source: slot.thumbnail
+                                        Accessible.name: slot.title
                                         placeholderColor: ColorConstants.black
                                         placeholderIcon: ""
                                     }

@@ -7,11 +7,13 @@ import Quorvell
 
 // The administrator's playlists, most recently changed first, loaded page
 // by page as the list scrolls: a tap opens a playlist's videos, a long
-// press asks before removing it, the add button starts a new playlist. Its
-// back control leads to the dashboard in a new main shell.
+// press (or Delete) asks before removing it, the add button (or Ctrl+N)
+// starts a new playlist. Its back control leads to the dashboard in a new
+// main shell.
 NavigationPage {
     id: playlists
     objectName: "playlists"
+    title: "Playlists"
 
     readonly property CatalogService catalog: PlatformServices.catalog
     readonly property PagedListModel rows: (catalog?.playlists ?? null) as PagedListModel
@@ -20,7 +22,7 @@ NavigationPage {
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: "Playlists"
+        title: playlists.title
         onBackTapped: {
             TabSelection.selectedTabIndex = 0;
             playlists.findNavigator()?.pushPage(Pages.bottomBarTab, {});
@@ -29,6 +31,14 @@ NavigationPage {
 
     function openCreate(): void {
         playlists.findNavigator()?.pushPage(Pages.createPlaylist, {});
+    }
+
+    // Only while this screen is the one shown (a modal question blocks it).
+    // Ctrl is the Command key on macOS.
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: playlists.visible
+        onActivated: playlists.openCreate()
     }
 
     function askRemoval(id: int, title: string): void {
@@ -77,6 +87,7 @@ NavigationPage {
             id: rowDelegate
             objectName: "playlistRow"
 
+            required property int index
             required property int id
             required property string title
             required property string subtitle
@@ -86,6 +97,12 @@ NavigationPage {
             padding: 0
             leftPadding: 16
             rightPadding: 16
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: rowDelegate.title
+            Keys.onDeletePressed: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
+            // Tab may reach a row out of sight.
+            onVisualFocusChanged: if (visualFocus)
+                list.positionViewAtIndex(rowDelegate.index, ListView.Contain)
             onClicked: playlists.findNavigator()?.pushPage(Pages.detailsPlaylist,
                                                           { playlistId: rowDelegate.id, title: rowDelegate.title })
             onPressAndHold: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
@@ -100,6 +117,8 @@ NavigationPage {
                     color: ColorConstants.black
                 }
             }
+
+            FocusRing { control: rowDelegate; radius: 0 }
         }
     }
 
@@ -138,6 +157,7 @@ NavigationPage {
     }
 
     RoundButton {
+        id: addButton
         objectName: "addPlaylistButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -147,6 +167,7 @@ NavigationPage {
         height: 56
         Material.background: ColorConstants.white
         Material.elevation: 5
+        Accessible.name: "New playlist"
         onClicked: playlists.openCreate()
         contentItem: Item {
             AppIcon {
@@ -155,5 +176,7 @@ NavigationPage {
                 color: ColorConstants.black
             }
         }
+
+        FocusRing { control: addButton; radius: 28 }
     }
 }

@@ -6,7 +6,8 @@ import QtMultimedia
 import Quorvell
 
 // Plays a local video: a spinner until the player is ready, then the video
-// at its own proportions, playing by itself, with a full-screen toggle.
+// at its own proportions, playing by itself, with a full-screen toggle
+// (also F11).
 // Opened with a video just picked for a playlist, it offers "Send" once the
 // player has opened it: the upload starts and the screen closes onto the
 // playlist, where its card shows its progress. Closing the screen releases
@@ -14,6 +15,7 @@ import Quorvell
 NavigationPage {
     id: preview
     objectName: "preview"
+    title: "Video preview"
 
     // The video to play, a local file.
     required property url file
@@ -53,6 +55,13 @@ NavigationPage {
         }
     }
 
+    // Works whenever the toggle shows.
+    Shortcut {
+        sequence: "F11"
+        enabled: preview.visible && !preview.isLoading
+        onActivated: preview._toggleFullScreen()
+    }
+
     background: Rectangle { color: ColorConstants.black }
 
     header: ToolBar {
@@ -60,11 +69,15 @@ NavigationPage {
         Material.foreground: ColorConstants.white
 
         ToolButton {
+            id: backButton
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: "Back"
             contentItem: AppIcon { name: "arrow_back"; color: ColorConstants.white }
             onClicked: preview.findNavigator()?.popPage()
+
+            FocusRing { control: backButton; border.color: ColorConstants.white }
         }
 
         // Shown only for a video picked to be sent; greyed until the
@@ -80,6 +93,8 @@ NavigationPage {
             opacity: enabled ? 1 : 0.38
             implicitWidth: contentItem.implicitWidth + 24
             implicitHeight: contentItem.implicitHeight + 8
+            text: "Send"
+            Accessible.name: sendButton.text
             onClicked: preview.send()
 
             background: Rectangle {
@@ -89,13 +104,15 @@ NavigationPage {
                 border.width: 1
             }
             contentItem: Label {
-                text: "Send"
+                text: sendButton.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 color: ColorConstants.white
                 font.pixelSize: 16
                 font.weight: Font.Bold
             }
+
+            FocusRing { control: sendButton; border.color: ColorConstants.white }
         }
     }
 
@@ -144,19 +161,25 @@ NavigationPage {
             objectName: "videoOutput"
             anchors.fill: parent
             fillMode: VideoOutput.PreserveAspectFit
+            Accessible.role: Accessible.Graphic
+            Accessible.name: decodeURIComponent(String(preview.file).split("/").pop())
         }
 
         ToolButton {
+            id: fullScreenToggle
             objectName: "fullScreenToggle"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 10
+            Accessible.name: preview.isFullScreen ? "Exit full screen" : "Full screen"
             onClicked: preview._toggleFullScreen()
             contentItem: AppIcon {
                 objectName: "fullScreenIcon"
                 name: preview.isFullScreen ? "fullscreen_exit" : "fullscreen"
                 color: ColorConstants.white
             }
+
+            FocusRing { control: fullScreenToggle; border.color: ColorConstants.white }
         }
     }
 }

@@ -6,6 +6,7 @@ import Quorvell
 // The outlined action button of the sign-in screens: a white 250 × 45 box
 // with a thin primary-coloured outline and centred text. While busy it shows
 // a spinner in place of its text; the screen decides what a press does then.
+// Tab reaches it, a click leaves the focus where it was (in a text field).
 AbstractButton {
     id: button
 
@@ -13,7 +14,8 @@ AbstractButton {
 
     implicitWidth: 250
     implicitHeight: 45
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Accessible.name: button.text
 
     background: Rectangle {
         radius: 8
@@ -40,4 +42,6 @@ AbstractButton {
             visible: running
         }
     }
+
+    FocusRing { control: button }
 }

@@ -16,6 +16,10 @@ Item {
     property color placeholderColor: "#eceff1"
     readonly property bool showsPicture: image.status === Image.Ready
 
+    // Screen readers call it after what it shows: a screen sets
+    // Accessible.name to the playlist's or video's title.
+    Accessible.role: Accessible.Graphic
+
     Rectangle {
         objectName: "standIn"
         anchors.fill: parent

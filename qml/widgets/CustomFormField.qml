@@ -19,6 +19,8 @@ ColumnLayout {
     // A function taking the text and returning a message when it is not
     // acceptable; anything else means it is. null: always valid.
     property var validator: null
+    // What a screen reader calls the field; its hint unless set.
+    property string accessibleName: field.hint
 
     // Hidden-text choice of a password field; kept for as long as the field is.
     property bool obscured: true
@@ -48,7 +50,10 @@ ColumnLayout {
             objectName: "visibilityToggle"
             anchors.right: parent?.right
             anchors.verticalCenter: parent?.verticalCenter
-            focusPolicy: Qt.NoFocus
+            id: toggle
+            // Tab reaches it; a click leaves the focus in the text.
+            focusPolicy: Qt.TabFocus
+            Accessible.name: field.obscured ? "Show password" : "Hide password"
             onClicked: field.obscured = !field.obscured
 
             contentItem: AppIcon {
@@ -56,6 +61,8 @@ ColumnLayout {
                 name: field.obscured ? "visibility_off" : "visibility"
                 color: Qt.rgba(0, 0, 0, 0.45)
             }
+
+            FocusRing { control: toggle }
         }
     }
 
@@ -81,6 +88,7 @@ ColumnLayout {
         text: field.textController.text
         onTextEdited: field.textController.text = text
         onAccepted: field.accepted()
+        Accessible.name: field.accessibleName
 
         echoMode: field.isPassword && field.obscured ? TextInput.Password : TextInput.Normal
         placeholderText: field.hint

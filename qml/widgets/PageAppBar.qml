@@ -24,6 +24,7 @@ ToolBar {
         anchors.verticalCenter: parent.verticalCenter
         implicitWidth: 32
         implicitHeight: 32
+        Accessible.name: "Back"
         onClicked: bar.backTapped()
 
         background: Rectangle {
@@ -40,6 +41,8 @@ ToolBar {
                 color: ColorConstants.black
             }
         }
+
+        FocusRing { control: back; radius: 6 }
     }
 
     Label {

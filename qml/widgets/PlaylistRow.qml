@@ -35,6 +35,7 @@ Item {
                 anchors.fill: parent
                 source: row.thumbnail
                 placeholderIconSize: 22
+                Accessible.name: row.title
             }
             RoundedCorners {
                 anchors.fill: parent

@@ -97,5 +97,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+
+        FocusRing { control: action; radius: 0 }
     }
 }

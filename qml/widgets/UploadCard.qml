@@ -17,6 +17,9 @@ VideoCard {
 
     readonly property bool failed: card.job?.state === UploadJob.Failed
 
+    Accessible.role: Accessible.Grouping
+    Accessible.name: card.job?.title ?? ""
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12
@@ -74,16 +77,20 @@ VideoCard {
     }
 
     ToolButton {
+        id: cardAction
         objectName: card.failed ? "dismissUpload" : "cancelUpload"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 6
         anchors.rightMargin: 6
         Accessible.name: card.failed ? "Dismiss" : "Cancel sending"
+        Accessible.description: card.job?.title ?? ""
         onClicked: card.dismissed()
         contentItem: AppIcon {
             name: "close"
             color: ColorConstants.white
         }
+
+        FocusRing { control: cardAction; border.color: ColorConstants.white }
     }
 }

@@ -1,5 +1,6 @@
 #include "app/application_settings.h"
 
+#include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ void applyLookAndLocale()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    EnterPressesButtons::install();
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -12,8 +12,9 @@ namespace ApplicationSettings {
 // Call before the application object is made.
 void applyIdentity();
 
-// The locale (English, United States, whatever the system's is) and the
-// Quick Controls style. Call after the application object is made.
+// The locale (English, United States, whatever the system's is), the
+// Quick Controls style, and Enter pressing the focused button. Call after
+// the application object is made.
 void applyLookAndLocale();
 
 // Lets the engine find the app's own QML module, compiled into the binary,

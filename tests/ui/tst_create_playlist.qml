@@ -224,6 +224,44 @@ TestCase {
         TestServices.removeCatalog();
     }
 
+    // A picture dragged from the desktop becomes the thumbnail as a picked
+    // one would: the first usable one; the rest is named with why.
+    function test_aDroppedPictureBecomesTheThumbnail_data() {
+        return [
+            { tag: "a picture", files: ["red-64x48.png"], shown: "red-64x48.png", refused: [] },
+            { tag: "a text, then a picture", files: ["notes.txt", "blue-48x64.png"], shown: "blue-48x64.png",
+              refused: ["notes.txt is not a picture."] },
+            { tag: "two pictures", files: ["red-64x48.png", "blue-48x64.png"], shown: "red-64x48.png",
+              refused: ["blue-48x64.png was left out"] },
+            { tag: "a video", files: ["clip.webm"], shown: "", refused: ["clip.webm is not a picture."] },
+            { tag: "missing", files: ["missing.png"], shown: "", refused: ["does not exist."] },
+        ];
+    }
+
+    function test_aDroppedPictureBecomesTheThumbnail(data) {
+        const create = openCreate().currentItem;
+        noticeSpy.clear();
+        const urls = data.files.map(file => file.startsWith("missing") ? TestServices.hostileFile("missing", file)
+                                           : file.endsWith("64.png") || file.endsWith("48.png") ? pictures + file
+                                           : TestServices.hostileFile("empty", file));
+        const centre = create.mapToItem(null, create.width / 2, create.height / 2);
+        FileDrag.hover(testCase.Window.window, centre, urls);
+        compare(findChild(create, "dropHighlight").visible, data.shown !== "");
+        verify(FileDrag.drop(testCase.Window.window));
+        verify(!findChild(create, "dropHighlight").visible);
+        compare(String(create.thumbnailFile).split("/").pop(), data.shown);
+        compare(findChild(create, "pictureCircle").visible, data.shown !== "");
+        if (data.refused.length === 0) {
+            compare(noticeSpy.count, 0);
+        } else {
+            compare(noticeSpy.count, 1);
+            const notice = noticeSpy.signalArguments[0][0];
+            verify(notice.startsWith("Not used: "), notice);
+            for (const reason of data.refused)
+                verify(notice.includes(reason), notice + " lacks " + reason);
+        }
+    }
+
     function test_reopeningShowsAnEmptyForm() {
         const navigator = openCreate();
         let create = navigator.currentItem;

@@ -247,6 +247,73 @@ TestCase {
         compare(elsewhere.state, UploadJob.Queued);
     }
 
+    // Files dragged from the desktop, as a file manager's drag brings them.
+    function dragOver(item, urls) {
+        const centre = item.mapToItem(null, item.width / 2, item.height / 2);
+        FileDrag.hover(testCase.Window.window, centre, urls);
+    }
+
+    // What a drop brings: the videos the picker would offer go to this
+    // playlist, one upload each; everything else is named in one notice
+    // with why, and the rest goes ahead.
+    function test_droppedVideosAreSentAndTheRestNamed_data() {
+        return [
+            { tag: "one video", files: ["video.webm"], sent: ["video.webm"], refused: [] },
+            { tag: "videos of any case", files: ["a.MP4", "b.mkv"], sent: ["a.MP4", "b.mkv"], refused: [] },
+            { tag: "a text among videos", files: ["a.webm", "notes.txt", "b.mov"], sent: ["a.webm", "b.mov"],
+              refused: ["notes.txt is not a video."] },
+            { tag: "a picture only", files: ["cover.png"], sent: [], refused: ["cover.png is not a video."] },
+            { tag: "missing", files: ["missing:gone.mp4"], sent: [], refused: ["does not exist."] },
+            { tag: "a folder", files: ["folder:clips.mp4"], sent: [], refused: ["is not a regular file."] },
+            { tag: "not on this computer", files: ["https://example.org/clip.mp4"], sent: [],
+              refused: ["https://example.org/clip.mp4 is not a file on this computer."] },
+        ];
+    }
+
+    function test_droppedVideosAreSentAndTheRestNamed(data) {
+        const details = openDetails(1).currentItem;
+        const urls = data.files.map(file => {
+            if (file.startsWith("https:"))
+                return file;
+            const [kind, name] = file.includes(":") ? file.split(":") : ["empty", file];
+            const url = TestServices.hostileFile(kind, name);
+            verify(String(url) !== "", "could not make " + file);
+            return url;
+        });
+        dragOver(details, urls);
+        verify(FileDrag.drop(testCase.Window.window));
+        const sent = catalog.requests.filter(request => request.startsWith("send "));
+        compare(sent.map(request => request.split("/").pop()), data.sent);
+        for (const request of sent)
+            verify(request.startsWith("send " + playlistId + " file:///"), request);
+        if (data.refused.length === 0) {
+            compare(notices.count, 0);
+        } else {
+            compare(notices.count, 1);
+            const notice = notices.signalArguments[0][0];
+            verify(notice.startsWith("Not sent: "), notice);
+            for (const reason of data.refused)
+                verify(notice.includes(reason), notice + " lacks " + reason);
+        }
+    }
+
+    // The screen lights up only while a drag holds a video it can send.
+    function test_aDragOfAVideoLightsTheScreenUp() {
+        const details = openDetails(1).currentItem;
+        const highlight = findChild(details, "dropHighlight");
+        const video = TestServices.hostileFile("empty", "clip.webm");
+        const text = TestServices.hostileFile("empty", "notes.txt");
+        verify(!highlight.visible);
+        dragOver(details, [text]);
+        verify(!highlight.visible);
+        FileDrag.leave(testCase.Window.window);
+        dragOver(details, [text, video]);
+        verify(highlight.visible);
+        FileDrag.leave(testCase.Window.window);
+        verify(!highlight.visible);
+        compare(catalog.requests, []);
+    }
+
     function test_cancelledPickOpensNothing() {
         const navigator = openDetails();
         picker.nextFile = "";

@@ -206,7 +206,7 @@ TestCase {
 
     SignalSpy {
         id: linkSpy
-        signalName: "activated"
+        signalName: "clicked"
     }
 
     function test_linkTakesItsTapAndChangesNothing_data() {

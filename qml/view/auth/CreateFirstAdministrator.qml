@@ -12,6 +12,7 @@ import Quorvell
 NavigationPage {
     id: page
     objectName: "createFirstAdministrator"
+    title: "First administrator"
 
     readonly property TextController userController: TextController {}
     readonly property TextController passwordController: TextController {}
@@ -26,7 +27,7 @@ NavigationPage {
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: "First administrator"
+        title: page.title
         onBackTapped: page.findNavigator()?.popPage()
     }
 

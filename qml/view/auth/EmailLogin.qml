@@ -10,6 +10,7 @@ import Quorvell
 NavigationPage {
     id: login
     objectName: "login"
+    title: "Login"
 
     readonly property TextController emailController: TextController {}
     readonly property TextController passwordController: TextController {}
@@ -152,8 +153,9 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             spacing: 24
 
-            LinkText { objectName: "termsLink"; text: "Term of use" }
-            LinkText { objectName: "privacyLink"; text: "Privacy Policy" }
+            // Where they lead is not settled yet: nothing answers a tap.
+            TextLink { objectName: "termsLink"; text: "Term of use" }
+            TextLink { objectName: "privacyLink"; text: "Privacy Policy" }
         }
 
         // Only the embedded provider, and only while it has no account at
@@ -178,18 +180,5 @@ NavigationPage {
                 onClicked: login.findNavigator()?.pushPage(Pages.createFirstAdministrator, {})
             }
         }
-    }
-
-    // A plain text link. It takes its taps; where it leads is not settled
-    // yet, so nothing answers its activated signal.
-    component LinkText: Label {
-        id: link
-
-        signal activated()
-
-        color: ColorConstants.black
-
-        TapHandler { onTapped: link.activated() }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

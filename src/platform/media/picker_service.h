@@ -48,4 +48,10 @@ public:
 
     // The one group of file types offered for kind, as dialog name filters.
     static QStringList nameFilters(Kind kind);
+    // Whether the picker would offer file for kind, by its name (any case).
+    static bool offers(Kind kind, const QString &file);
+
+private:
+    // The name endings offered for kind, without the dot.
+    static QStringList suffixes(Kind kind);
 };

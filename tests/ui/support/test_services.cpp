@@ -98,6 +98,8 @@ QUrl TestServices::hostileFile(const QString &kind, const QString &name)
         return QUrl::fromLocalFile(path);
     }
     const QString path = QDir(folder).filePath(name);
+    if (kind == u"folder")
+        return QDir().mkpath(path) ? QUrl::fromLocalFile(path) : QUrl();
     if (kind != u"missing") {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))

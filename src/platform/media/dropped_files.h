@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/media/picker_service.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Checks files dropped on a screen the way a pick is checked: a local,
+// readable regular file whose name the picker would offer for its kind.
+// What a file holds is left to whoever takes it (the catalog).
+class DroppedFiles : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static DroppedFiles *create(QQmlEngine *, QJSEngine *);
+
+    // Why url cannot be taken as a file of kind, as a sentence naming the
+    // file; empty when it can.
+    Q_INVOKABLE QString problem(const QUrl &url, PickerService::Kind kind) const;
+    // Whether any of urls can be taken: what a drop highlight shows.
+    Q_INVOKABLE bool anyUsable(const QList<QUrl> &urls, PickerService::Kind kind) const;
+
+private:
+    DroppedFiles() = default;
+};
