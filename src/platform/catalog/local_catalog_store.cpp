@@ -519,22 +519,27 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     const qint64 total = source.size();
     ContentDigest hash;
     // Each chunk is hashed on another thread while it is written, one
-    // chunk at a time so the digest sees them in order.
+    // chunk at a time so the digest sees them in order. Two buffers take
+    // turns: the next chunk is read into the one no hashing still uses.
     QFuture<void> hashing;
     const auto hashed = qScopeGuard([&hashing] { hashing.waitForFinished(); });
-    QByteArray chunk;
+    QByteArray buffers[2] {QByteArray(copyChunk, Qt::Uninitialized), QByteArray(copyChunk, Qt::Uninitialized)};
+    int turn = 0;
     qint64 done = 0;
     // No further than the size it had at the start: a file that keeps
     // growing (a recording under way) would otherwise be copied forever.
     while (done < total) {
-        chunk = source.read(std::min(copyChunk, total - done));
-        if (chunk.isEmpty())
+        char *buffer = buffers[turn].data();
+        turn = 1 - turn;
+        const qint64 read = source.read(buffer, std::min(copyChunk, total - done));
+        if (read <= 0)
             break;
+        const QByteArray chunk = QByteArray::fromRawData(buffer, read);
         hashing.waitForFinished();
         hashing = QtConcurrent::run([&hash, chunk] { hash.add(chunk); });
         if (!copy.append(chunk, &problem))
             return failed(QStringLiteral("Cannot add the video"), problem);
-        done += chunk.size();
+        done += read;
         if (progress && !progress(done, total))
             return {Result::Cancelled, QStringLiteral("Cancelled.")};
     }
