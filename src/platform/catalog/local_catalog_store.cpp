@@ -521,9 +521,11 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     // Each chunk is hashed on another thread while it is written, one
     // chunk at a time so the digest sees them in order. Two buffers take
     // turns: the next chunk is read into the one no hashing still uses.
+    QByteArray buffers[2] {QByteArray(copyChunk, Qt::Uninitialized), QByteArray(copyChunk, Qt::Uninitialized)};
+    // Declared after the buffers, so that on any way out the hashing ends
+    // before they are freed.
     QFuture<void> hashing;
     const auto hashed = qScopeGuard([&hashing] { hashing.waitForFinished(); });
-    QByteArray buffers[2] {QByteArray(copyChunk, Qt::Uninitialized), QByteArray(copyChunk, Qt::Uninitialized)};
     int turn = 0;
     qint64 done = 0;
     // No further than the size it had at the start: a file that keeps
