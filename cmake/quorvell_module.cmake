@@ -34,6 +34,7 @@ target_sources(quorvell PRIVATE
     src/platform/peertube/peertube_settings.cpp src/platform/peertube/peertube_settings.h
     src/platform/peertube/peertube_sign_in_provider.cpp src/platform/peertube/peertube_sign_in_provider.h
     src/platform/peertube/peertube_upload.cpp src/platform/peertube/peertube_upload.h
+    src/platform/peertube/peertube_upload_journal.cpp src/platform/peertube/peertube_upload_journal.h
     src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
     src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h
     src/platform/signin/account_rules.cpp src/platform/signin/account_rules.h

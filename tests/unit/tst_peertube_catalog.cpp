@@ -73,9 +73,9 @@ private:
     QTemporaryDir m_dir;
     QString m_token;
 
-    std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {})
+    std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
     {
-        return std::make_unique<PeerTubeCatalog>(m_session, settings);
+        return std::make_unique<PeerTubeCatalog>(m_session, settings, journal);
     }
 
     // Seeds the admin's playlists; gives their ids.
@@ -538,6 +538,67 @@ private slots:
         // The next job goes on.
         QCOMPARE(finished(queued), UploadJob::Done);
         QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+    }
+
+    void uploadCutShortGoesOnAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("fileChanged");
+        QTest::newRow("unchanged file") << false;
+        QTest::newRow("changed file: not resumed") << true;
+    }
+
+    void uploadCutShortGoesOnAtTheNextStart()
+    {
+        QFETCH(bool, fileChanged);
+        const qint64 size = 3 << 20;
+        const QString file = videoFile(u"journey.webm"_qs, size);
+        const QString journal = m_dir.filePath(u"journal-%1.json"_qs.arg(int(fileChanged)));
+        // The second chunk is held up: the app quits while it waits.
+        m_server.post(
+                u"/test/faults"_qs,
+                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const qint64 playlist = seed({playlistSeed(u"Trips"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        {
+            const auto first = catalogWith({}, journal);
+            UploadJob *job = first->sendVideo(playlist, file);
+            QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+        }
+        const QByteArray kept = fileBytes(journal);
+        const QString uploadId = uploadLog().at(1)[u"uploadId"_qs].toString();
+        QVERIFY(!uploadId.isEmpty());
+        QVERIFY2(kept.contains(uploadId.toUtf8()) && kept.contains("\"offset\":1048576"), kept.constData());
+        QVERIFY(!kept.contains(m_token.toUtf8()));
+
+        m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
+        if (fileChanged) {
+            QFile touched(file);
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                        QFileDevice::FileModificationTime));
+        }
+        const int requestsBefore = int(uploadLog().size());
+        const auto second = catalogWith({}, journal);
+        QAbstractItemModel *uploads = second->uploads();
+        if (fileChanged) {
+            QCOMPARE(uploads->rowCount(), 0);
+            QCOMPARE(fileBytes(journal), QByteArray("[]"));
+            return;
+        }
+        QCOMPARE(uploads->rowCount(), 1);
+        auto *job = uploads->data(uploads->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
+        QCOMPARE(job->playlistId(), playlist);
+        QCOMPARE(finished(job), UploadJob::Done);
+
+        // Asked where it stands, then on from there: no new session.
+        const QJsonArray log = uploadLog();
+        QCOMPARE(log.at(requestsBefore)[u"range"_qs].toString(), u"bytes */%1"_qs.arg(size));
+        QCOMPARE(log.at(requestsBefore)[u"uploadId"_qs].toString(), uploadId);
+        QCOMPARE(log.at(requestsBefore + 1)[u"range"_qs].toString(), u"bytes 1048576-2097151/%1"_qs.arg(size));
+        const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
+        QCOMPARE(elements.size(), 1);
+        QCOMPARE(serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
+                 sha256Of(fileBytes(file)));
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
     }
 
     void videoNames_data()

@@ -98,8 +98,8 @@ QString reasonOf(QNetworkReply *answer)
 } // namespace
 
 PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
-                                 QObject *parent)
-    : CatalogService(parent), m_session(std::move(session)), m_settings(settings)
+                                 const QString &journalPath, QObject *parent)
+    : CatalogService(parent), m_session(std::move(session)), m_settings(settings), m_journal(journalPath)
 {
     m_worker.setMaxThreadCount(1);
     const QUrl instance = m_session->instance();
@@ -138,6 +138,7 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
             },
             latestCount, this);
     m_uploads = new UploadListModel(this);
+    resumeJournaledUploads();
     connect(m_session.get(), &PeerTubeSession::tokensChanged, this, &PeerTubeCatalog::onTokensChanged);
     onTokensChanged();
 }
@@ -145,6 +146,31 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
 PeerTubeCatalog::~PeerTubeCatalog()
 {
     m_worker.waitForDone();
+}
+
+void PeerTubeCatalog::resumeJournaledUploads()
+{
+    const QString instance = originOf(m_session->instance());
+    for (const PeerTubeUploadJournal::Entry &entry : m_journal.entries()) {
+        if (entry.instance != instance)
+            continue; // another instance's, for a run configured for it
+        if (!entry.fileUnchanged()) {
+            qCInfo(lcServices, "Not resuming the upload of %s: the file changed.", qUtf8Printable(entry.file));
+            m_journal.remove(entry.uploadId);
+            continue;
+        }
+        auto *job = new UploadJob(entry.playlistId, entry.file, this);
+        QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+        job->setProgress(entry.offset, entry.size);
+        m_resumed.insert(job, entry);
+        // However it ends, even cancelled before it starts, its entry goes.
+        connect(job, &UploadJob::finished, this, [this, job, id = entry.uploadId] {
+            m_resumed.remove(job);
+            m_journal.remove(id);
+        });
+        m_uploads->append(job);
+        m_queue.append(job);
+    }
 }
 
 void PeerTubeCatalog::onTokensChanged()
@@ -470,18 +496,39 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
     auto *upload = new PeerTubeUpload(m_session, source, chunkCap, this);
     m_upload = upload;
     QPointer<UploadJob> target(job);
-    connect(upload, &PeerTubeUpload::progress, this, [target](qint64 done, qint64 total, bool) {
+    auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_resumed.value(job));
+    if (entry->uploadId.isEmpty())
+        *entry = {originOf(m_session->instance()),
+                  {},
+                  source.file,
+                  source.size,
+                  info.lastModified(),
+                  job->playlistId(),
+                  0};
+    connect(upload, &PeerTubeUpload::sessionOpened, this, [this, entry](const QString &uploadId) {
+        if (!entry->uploadId.isEmpty())
+            m_journal.remove(entry->uploadId); // the instance had dropped the earlier session
+        entry->uploadId = uploadId;
+        entry->offset = 0;
+        m_journal.put(*entry);
+    });
+    connect(upload, &PeerTubeUpload::progress, this, [this, target, entry](qint64 done, qint64 total, bool confirmed) {
         if (target)
             target->setProgress(done, total);
+        if (confirmed && !entry->uploadId.isEmpty() && done != entry->offset) {
+            entry->offset = done;
+            m_journal.put(*entry);
+        }
     });
     connect(upload, &PeerTubeUpload::waiting, this, [target](const QString &why) {
         if (target)
             target->setReason(why);
     });
     connect(upload, &PeerTubeUpload::finished, this,
-            [this, target, upload](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
+            [this, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
                 upload->deleteLater();
                 m_upload = nullptr;
+                m_journal.remove(entry->uploadId);
                 if (!target)
                     return;
                 if (outcome == PeerTubeUpload::Done)
@@ -490,7 +537,7 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
                     endUpload(target, outcome == PeerTubeUpload::Cancelled ? UploadJob::Cancelled : UploadJob::Failed,
                               reason);
             });
-    upload->start();
+    upload->start(entry->uploadId);
 }
 
 void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId)

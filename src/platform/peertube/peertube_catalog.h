@@ -7,6 +7,7 @@
 #include "platform/peertube/peertube_session.h"
 #include "platform/peertube/peertube_settings.h"
 #include "platform/peertube/peertube_upload.h"
+#include "platform/peertube/peertube_upload_journal.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,7 +22,8 @@
 // playlists, their elements, its latest videos; playlists made and removed;
 // videos sent with the resumable upload, one at a time, and added to their
 // playlist. Nothing is asked of the instance before someone is signed in;
-// every model loads again once someone is.
+// every model loads again once someone is. Uploads under way are kept in a
+// journal; one cut short goes on at the next start if its file is unchanged.
 class PeerTubeCatalog : public CatalogService {
     Q_OBJECT
     QML_ANONYMOUS
@@ -31,8 +33,9 @@ public:
     static constexpr int latestCount = 5;
     static constexpr qint64 maxThumbnailBytes = 4'000'000;
 
+    // journalPath is where uploads under way are kept; empty keeps none.
     PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
-                    QObject *parent = nullptr);
+                    const QString &journalPath = {}, QObject *parent = nullptr);
     ~PeerTubeCatalog() override;
 
     QAbstractItemModel *playlists() override { return m_playlists; }
@@ -73,6 +76,7 @@ private:
     void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
     void addToPlaylist(UploadJob *job, qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
+    void resumeJournaledUploads();
 
     std::shared_ptr<PeerTubeSession> m_session;
     PeerTubeSettings m_settings;
@@ -83,6 +87,8 @@ private:
     QList<QPointer<UploadJob>> m_queue;
     QPointer<UploadJob> m_running;
     QPointer<PeerTubeUpload> m_upload;
+    PeerTubeUploadJournal m_journal;
+    QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_resumed; // jobs that go on with a session of an earlier run
     std::optional<PeerTubeAccount> m_account;
     std::optional<qint64> m_chunkCap; // the instance's, once asked
     bool m_signedIn = false;

@@ -195,8 +195,12 @@ void PeerTubeUpload::askWhereItStands()
                     onChunkAnswer(answer, m_offset, 0);
                 } else if (isTransient(answer)) {
                     retryLater(answer, [this] { askWhereItStands(); });
-                } else if (status == 404) {
-                    finish(Failed, QStringLiteral("The instance no longer holds this upload; send the video again."));
+                } else if (status == 404 && !m_startedOver) {
+                    // The instance drops sessions left idle: start a new one.
+                    m_startedOver = true;
+                    m_uploadId.clear();
+                    m_offset = 0;
+                    openSession();
                 } else {
                     finish(Failed,
                            QStringLiteral("The instance refused the video: %1")

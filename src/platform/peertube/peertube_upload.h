@@ -82,6 +82,7 @@ private:
     QString m_uploadId;
     int m_failures = 0;
     bool m_cancelled = false;
+    bool m_startedOver = false;
     bool m_over = false;
     QPointer<QNetworkReply> m_current;
     // The context of the upload's requests and of their waits: replaced on

@@ -60,7 +60,8 @@ void registerSignIn(PlatformServices &services, const SignInSettings &settings)
     if (settings.provider == SignInSettings::Provider::PeerTube) {
         auto session = std::make_shared<PeerTubeSession>(settings.peerTube.instance);
         services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
-        services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings.peerTube));
+        services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings.peerTube,
+                                                                   PeerTubeUploadJournal::defaultFilePath()));
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();
