@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -127,6 +128,7 @@ private slots:
     void initTestCase()
     {
         m_log = std::make_unique<LogCapture>();
+        QLoggingCategory::setFilterRules(u"quorvell.*=true"_qs);
         QVERIFY2(m_server.start(false), "Node.js and the pinned packages (scripts/setup)");
         m_session = std::make_shared<PeerTubeSession>(m_server.instance());
         m_provider = std::make_unique<PeerTubeSignInProvider>(m_session);
