@@ -23,12 +23,15 @@ struct Answer {
     qint64 id = 0;
 };
 
+// Read as the reply finishes: it deletes itself soon after.
 Answer answerOf(CatalogReply *reply)
 {
-    QSignalSpy finished(reply, &CatalogReply::finished);
-    if (reply->outcome() == CatalogReply::Pending)
-        finished.wait(20000);
-    return {reply->outcome(), reply->reason(), reply->id()};
+    Answer answer;
+    QObject::connect(reply, &CatalogReply::finished, reply, [&answer, reply] {
+        answer = {reply->outcome(), reply->reason(), reply->id()};
+    });
+    QSignalSpy(reply, &CatalogReply::finished).wait(20000);
+    return answer;
 }
 
 PagedListModel *paged(QAbstractItemModel *model)
@@ -366,18 +369,18 @@ private slots:
         const QList<qint64> ids = seed({watchLater, others, playlistSeed(u"Mine"_qs, u"2026-01-01T00:00:00Z"_qs)});
         const auto catalog = catalogWith();
 
-        const struct {
-            CatalogReply *reply;
-            QString reason;
-        } cases[] = {
-                {catalog->removePlaylist(ids.at(0)), u"Cannot delete a watch later playlist. (HTTP status 400)"_qs},
-                {catalog->removePlaylist(ids.at(1)),
+        // Asked one at a time: a reply deletes itself once it has finished.
+        const std::pair<std::function<CatalogReply *()>, QString> cases[] = {
+                {[&] { return catalog->removePlaylist(ids.at(0)); },
+                 u"Cannot delete a watch later playlist. (HTTP status 400)"_qs},
+                {[&] { return catalog->removePlaylist(ids.at(1)); },
                  u"Cannot manage video playlist of another user (HTTP status 403)"_qs},
-                {catalog->removePlaylist(999999), u"Video playlist not found (HTTP status 404)"_qs},
-                {catalog->removeVideo(ids.at(2), 999999), u"Video playlist element not found (HTTP status 404)"_qs},
+                {[&] { return catalog->removePlaylist(999999); }, u"Video playlist not found (HTTP status 404)"_qs},
+                {[&] { return catalog->removeVideo(ids.at(2), 999999); },
+                 u"Video playlist element not found (HTTP status 404)"_qs},
         };
-        for (const auto &[reply, reason] : cases) {
-            const Answer answer = answerOf(reply);
+        for (const auto &[ask, reason] : cases) {
+            const Answer answer = answerOf(ask());
             QCOMPARE(answer.outcome, CatalogReply::Refused);
             QCOMPARE(answer.reason, reason);
         }

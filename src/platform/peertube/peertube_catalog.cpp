@@ -440,11 +440,12 @@ void PeerTubeCatalog::startNextUpload()
     m_running = job;
     job->setRunning();
     QPointer<UploadJob> target(job);
-    // Cancelled before its upload exists: it ends here.
     connect(job, &UploadJob::cancelRequested, this, [this, target] {
+        if (!target || target != m_running)
+            return;
         if (m_upload)
             m_upload->cancel();
-        else if (target && !m_upload)
+        else // still asking the instance for its limits or the account
             endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
     });
     auto withCap = [this, target](qint64 cap) {
