@@ -26,10 +26,16 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
+    src/platform/peertube/file_slice.cpp src/platform/peertube/file_slice.h
     src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
+    src/platform/peertube/peertube_catalog.cpp src/platform/peertube/peertube_catalog.h
+    src/platform/peertube/peertube_catalog_answers.cpp src/platform/peertube/peertube_catalog_answers.h
+    src/platform/peertube/peertube_patient_sender.cpp src/platform/peertube/peertube_patient_sender.h
     src/platform/peertube/peertube_session.cpp src/platform/peertube/peertube_session.h
     src/platform/peertube/peertube_settings.cpp src/platform/peertube/peertube_settings.h
     src/platform/peertube/peertube_sign_in_provider.cpp src/platform/peertube/peertube_sign_in_provider.h
+    src/platform/peertube/peertube_upload.cpp src/platform/peertube/peertube_upload.h
+    src/platform/peertube/peertube_upload_journal.cpp src/platform/peertube/peertube_upload_journal.h
     src/platform/fonts/font_manifest.cpp src/platform/fonts/font_manifest.h
     src/platform/fonts/web_font_loader.cpp src/platform/fonts/web_font_loader.h
     src/platform/signin/account_rules.cpp src/platform/signin/account_rules.h

@@ -1,4 +1,5 @@
 #include "log_capture.h"
+#include "peertube_test_server.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/signin/sign_in_settings.h"
 #include "sign_in_answer.h"
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -45,52 +45,15 @@ class TestPeerTubeSignInProvider : public QObject {
 private:
     std::unique_ptr<LogCapture> m_log;
     QTemporaryDir m_dir;
-    QProcess m_tlsServer;
-    QProcess m_plainServer;
+    PeerTubeTestServer m_tlsServer;
+    PeerTubeTestServer m_plainServer;
     QUrl m_instance;      // https://localhost:PORT
     QUrl m_plainInstance; // http://localhost:PORT
     QStringList m_tokens;
-    QNetworkAccessManager m_network;
 
-    static bool start(QProcess &server, bool tls, QUrl *instance)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TLS"_qs, tls ? u"1"_qs : u"0"_qs);
-        server.setProcessEnvironment(env);
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(u"node"_qs, {QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs")});
-        if (!server.waitForStarted(10000))
-            return false;
-        QDeadlineTimer deadline(20000);
-        while (!server.canReadLine() && !deadline.hasExpired())
-            server.waitForReadyRead(100);
-        const QByteArray line = server.readLine().trimmed();
-        if (!line.startsWith("INSTANCE "))
-            return false;
-        *instance = QUrl(QString::fromUtf8(line.mid(9)));
-        return true;
-    }
+    QJsonObject serverState() { return m_tlsServer.state(); }
 
-    // The test server's own account of what happened (see its /test routes).
-    QJsonObject serverState()
-    {
-        QNetworkRequest request(m_instance.resolved(QUrl(u"/test/state"_qs)));
-        request.setSslConfiguration(TestHttpsServer::clientConfiguration());
-        QNetworkReply *reply = m_network.get(request);
-        QSignalSpy(reply, &QNetworkReply::finished).wait(10000);
-        reply->deleteLater();
-        return QJsonDocument::fromJson(reply->readAll()).object();
-    }
-
-    void expireAccessTokens()
-    {
-        QNetworkRequest request(m_instance.resolved(QUrl(u"/test/expire-access-tokens"_qs)));
-        request.setSslConfiguration(TestHttpsServer::clientConfiguration());
-        QNetworkReply *reply = m_network.post(request, QByteArray());
-        QVERIFY(QSignalSpy(reply, &QNetworkReply::finished).wait(10000));
-        QCOMPARE(reply->error(), QNetworkReply::NoError);
-        reply->deleteLater();
-    }
+    void expireAccessTokens() { m_tlsServer.post(u"/test/expire-access-tokens"_qs); }
 
     int revokedCount() { return int(serverState().value(u"revoked").toArray().size()); }
 
@@ -106,16 +69,16 @@ private slots:
     void initTestCase()
     {
         m_log = std::make_unique<LogCapture>();
-        QVERIFY2(start(m_tlsServer, true, &m_instance), "Node.js and the pinned packages (scripts/setup)");
-        QVERIFY(start(m_plainServer, false, &m_plainInstance));
+        QVERIFY2(m_tlsServer.start(true), "Node.js and the pinned packages (scripts/setup)");
+        QVERIFY(m_plainServer.start(false));
+        m_instance = m_tlsServer.instance();
+        m_plainInstance = m_plainServer.instance();
     }
 
     void cleanupTestCase()
     {
-        for (QProcess *server : {&m_tlsServer, &m_plainServer}) {
-            server->terminate();
-            server->waitForFinished(5000);
-        }
+        m_tlsServer.stop();
+        m_plainServer.stop();
         const QString log = m_log->text();
         m_log.reset();
         QVERIFY(!log.contains(password));

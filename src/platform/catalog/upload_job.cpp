@@ -16,6 +16,8 @@ void UploadJob::cancel()
     // worker sees the flag.
     if (m_state == Queued)
         finish(Cancelled, QStringLiteral("Cancelled."));
+    else
+        emit cancelRequested();
 }
 
 void UploadJob::setRunning()
@@ -30,6 +32,14 @@ void UploadJob::setProgress(qint64 done, qint64 total)
         return;
     m_done = done;
     m_total = total;
+    emit changed();
+}
+
+void UploadJob::setReason(const QString &reason)
+{
+    if (isOver() || reason == m_reason)
+        return;
+    m_reason = reason;
     emit changed();
 }
 

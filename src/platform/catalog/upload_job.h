@@ -47,11 +47,15 @@ public:
     // For the service that runs the job.
     void setRunning();
     void setProgress(qint64 done, qint64 total);
+    // Why a running job is not moving ("Waiting for the server"), or empty.
+    void setReason(const QString &reason);
     void finish(State state, const QString &reason = {});
 
 signals:
     void changed();
     void finished();
+    // A running job was asked to stop; the service that runs it ends it.
+    void cancelRequested();
 
 private:
     qint64 m_playlistId;

@@ -22,6 +22,12 @@ QNetworkRequest PeerTubeSession::apiRequest(const QString &path) const
     return request;
 }
 
+void PeerTubeSession::setTokens(const PeerTubeTokens &tokens)
+{
+    m_tokens = tokens;
+    emit tokensChanged();
+}
+
 void PeerTubeSession::setBearer(QNetworkRequest &request, const QString &token)
 {
     request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
@@ -101,11 +107,11 @@ void PeerTubeSession::refresh(QObject *context, std::function<void(bool refreshe
         const bool refreshed = result.answer.kind == PeerTubeTokenAnswer::Issued;
         QString problem;
         if (refreshed) {
-            m_tokens = result.answer.tokens;
+            setTokens(result.answer.tokens);
         } else {
             // A refresh token the instance refused will not stand later either.
             if (result.answer.kind == PeerTubeTokenAnswer::WrongCredentials)
-                m_tokens = {};
+                setTokens({});
             problem = result.problem.isEmpty() ? QStringLiteral("the refresh token was refused") : result.problem;
             qCInfo(lcSignIn, "PeerTube session not refreshed: %s", qUtf8Printable(problem));
         }
@@ -163,5 +169,5 @@ void PeerTubeSession::revoke(const QString &accessToken)
             qCWarning(lcSignIn, "PeerTube session not revoked: %s", qUtf8Printable(failureOf(answer)));
     });
     if (m_tokens.access == accessToken)
-        m_tokens = {};
+        setTokens({});
 }

@@ -43,7 +43,7 @@ public:
 
     QString accessToken() const { return m_tokens.access; }
     bool hasRefreshToken() const { return !m_tokens.refresh.isEmpty(); }
-    void setTokens(const PeerTubeTokens &tokens) { m_tokens = tokens; }
+    void setTokens(const PeerTubeTokens &tokens);
 
     struct Grant {
         PeerTubeTokenAnswer answer;
@@ -76,6 +76,10 @@ public:
     // Ends the session of access token at the instance, its refresh token
     // with it, and forgets the tokens if they are the ones held.
     void revoke(const QString &accessToken);
+
+signals:
+    // The tokens were set, refreshed or forgotten.
+    void tokensChanged();
 
 private:
     void withClient(QObject *context, std::function<void(const QString &problem)> done);

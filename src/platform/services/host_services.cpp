@@ -4,6 +4,7 @@
 #include "platform/catalog/multimedia_video_probe.h"
 #include "platform/fonts/web_font_loader.h"
 #include "platform/media/file_dialog_picker.h"
+#include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/logging.h"
@@ -42,9 +43,11 @@ void registerFonts(PlatformServices &services)
     services.registerFonts(std::make_unique<WebFontLoader>(QStringLiteral("Poppins"), std::move(sources)));
 }
 
-void registerSignIn(PlatformServices &services)
+// Registers the sign-in service the settings choose. A PeerTube instance
+// serves the catalog too, through the same session: then that catalog is
+// registered here as well.
+void registerSignIn(PlatformServices &services, const SignInSettings &settings)
 {
-    const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
     if (settings.provider == SignInSettings::Provider::None) {
         qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(settings.problem));
         return;
@@ -55,8 +58,10 @@ void registerSignIn(PlatformServices &services)
         return;
     }
     if (settings.provider == SignInSettings::Provider::PeerTube) {
-        services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(
-                std::make_shared<PeerTubeSession>(settings.peerTube.instance)));
+        auto session = std::make_shared<PeerTubeSession>(settings.peerTube.instance);
+        services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
+        services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings.peerTube,
+                                                                   PeerTubeUploadJournal::defaultFilePath()));
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();
@@ -67,7 +72,7 @@ void registerSignIn(PlatformServices &services)
     services.registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
 }
 
-void registerCatalog(PlatformServices &services)
+void registerLocalCatalog(PlatformServices &services)
 {
     const QString folder = LocalCatalogStore::defaultFolder();
     if (folder.isEmpty()) {
@@ -84,8 +89,10 @@ void registerHostServices(PlatformServices &services)
 {
     registerPreferences(services);
     registerFonts(services);
-    registerSignIn(services);
+    const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
+    registerSignIn(services, settings);
     services.registerSystemUi(std::make_unique<SystemUiService>());
     services.registerPicker(std::make_unique<FileDialogPicker>());
-    registerCatalog(services);
+    if (settings.provider != SignInSettings::Provider::PeerTube)
+        registerLocalCatalog(services);
 }

@@ -1,21 +1,32 @@
-// A PeerTube-compatible instance for the sign-in tests: the sign-in routes
-// only, with tokens issued by @node-oauth/oauth2-server (the OAuth library
-// the real server uses) behind express. It listens on 127.0.0.1 and a free
-// port and prints "INSTANCE <url>", where the url names the host as
-// "localhost": like a real instance it gives its client credentials only to
-// requests whose Host is that configured name. With TLS=1 it speaks HTTPS
-// with the certificate in tests/fixtures/tls.
+// A PeerTube-compatible instance for the sign-in and catalog tests: the
+// routes the app uses, with tokens issued by @node-oauth/oauth2-server and
+// resumable uploads taken by @uploadx/core (the libraries the real server
+// uses) behind express. It listens on 127.0.0.1 and a free port and prints
+// "INSTANCE <url>", where the url names the host as "localhost": like a real
+// instance it gives its client credentials only to requests whose Host is
+// that configured name. With TLS=1 it speaks HTTPS with the certificate in
+// tests/fixtures/tls.
 //
-// Every account's password is "correct horse". Accounts: "admin" (role 0),
-// "moderator" (1), "user" (2), "twofactor" (an administrator with the
-// two-factor code "123456"). The user names "server-error", "not-json" and
-// "throttled" get a 503 problem, a 502 HTML page and a 429 with Retry-After.
+// Every account's password is "correct horse". Accounts: "admin" (role 0,
+// channels "admin_channel" and "news"), "moderator" (1), "user" (2),
+// "twofactor" (an administrator with the two-factor code "123456"). The
+// user names "server-error", "not-json" and "throttled" get a 503 problem,
+// a 502 HTML page and a 429 with Retry-After.
 //
 // For the tests beside the API: POST /test/expire-access-tokens makes every
 // access token issued so far expire (their refresh tokens stay valid);
-// GET /test/state tells how often the client credentials were fetched and
-// which tokens were revoked.
-import { readFileSync } from 'node:fs';
+// GET /test/state tells how often the client credentials were fetched,
+// which tokens were revoked, the upload requests seen and the playlists and
+// videos held. POST /test/seed adds playlists ({playlists: [{owner,
+// displayName, updatedAt, type, elements: [{type, name, duration}]}]});
+// POST /test/faults sets what the next requests meet ({put: [...], post:
+// [...]}, each entry "ok", "drop" (stored, then the connection is cut before
+// the answer), "503" or "429" for one upload request with a body; and
+// {quota, maxChunkSize}); POST /test/reset forgets all of it.
+import { createHash, randomUUID } from 'node:crypto';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { createRequire } from 'node:module';
@@ -24,11 +35,13 @@ import { createRequire } from 'node:module';
 const require = createRequire(new URL('../../../third_party/package.json', import.meta.url));
 const express = require('express');
 const OAuth2Server = require('@node-oauth/oauth2-server');
+const { uploadx } = require('@uploadx/core');
+const multiparty = require('multiparty');
 const { OAuthError, Request, Response } = OAuth2Server;
 
 const password = 'correct horse';
 const accounts = {
-    admin: { id: 1, role: 0 },
+    admin: { id: 1, role: 0, extraChannels: [{ id: 11, name: 'news' }] },
     moderator: { id: 2, role: 1 },
     user: { id: 3, role: 2 },
     twofactor: { id: 4, role: 0, otp: '123456' },
@@ -168,7 +181,7 @@ app.get('/api/v1/users/me', async (req, res) => {
         username: user.username,
         role: { id: user.role, label: roleLabels[user.role] },
         account: { name: user.username, displayName: user.username },
-        videoChannels: [{ id: user.id, name: `${user.username}_channel`, displayName: `${user.username} channel` }],
+        videoChannels: channelsOf(user.username),
         videoQuota: -1,
         videoQuotaDaily: -1,
     });
@@ -182,13 +195,306 @@ app.post('/api/v1/users/revoke-token', async (req, res) => {
     res.json({});
 });
 
+function channelsOf(username) {
+    const account = accounts[username];
+    return [{ id: account.id, name: `${username}_channel` }, ...(account.extraChannels ?? [])]
+        .map(channel => ({ ...channel, displayName: channel.name }));
+}
+
+// The catalog: playlists (each with its elements) and videos, in memory.
+let playlists = new Map();
+let videos = new Map();
+let nextId = 100;
+let faults = { put: [], post: [] };
+let uploadLog = []; // {method, range, uploadId} of every upload request
+const uploadDir = mkdtempSync(join(tmpdir(), 'peertube-uploads-'));
+
+function shortIds() {
+    const uuid = randomUUID();
+    return { id: nextId++, uuid, shortUUID: uuid.slice(0, 8) };
+}
+
+function thumbnailsOf(item) {
+    return item.thumbnail ? { thumbnailPath: `/lazy-static/thumbnails/${item.uuid}.jpg` } : { thumbnailPath: null };
+}
+
+function videoJson(video) {
+    return {
+        id: video.id, uuid: video.uuid, shortUUID: video.shortUUID, name: video.name, duration: video.duration,
+        isLive: false, createdAt: video.createdAt, thumbnailPath: `/lazy-static/thumbnails/${video.uuid}.jpg`,
+        thumbnails: [{ fileUrl: `https://files.example/${video.uuid}.jpg`, width: 280, height: 157 }],
+    };
+}
+
+function playlistJson(playlist) {
+    return {
+        id: playlist.id, uuid: playlist.uuid, shortUUID: playlist.shortUUID, displayName: playlist.displayName,
+        privacy: { id: playlist.privacy }, type: { id: playlist.type },
+        createdAt: playlist.createdAt, updatedAt: playlist.updatedAt,
+        videoChannel: playlist.videoChannelId ? { id: playlist.videoChannelId } : null,
+        videosLength: playlist.elements.length, ...thumbnailsOf(playlist),
+    };
+}
+
+function page(req, res, items) {
+    const start = Number(req.query.start ?? 0);
+    const count = Number(req.query.count ?? 15);
+    if (!(count >= 0 && count <= 100))
+        return fail(res, 400, undefined, 'Incorrect request parameters: count');
+    res.json({ total: items.length, data: items.slice(start, start + count) });
+}
+
+function ownPlaylist(req, res, user) {
+    const playlist = [...playlists.values()].find(p => String(p.id) === req.params.id || p.uuid === req.params.id);
+    if (!playlist) {
+        fail(res, 404, undefined, 'Video playlist not found');
+        return null;
+    }
+    if (playlist.owner !== user.username) {
+        fail(res, 403, undefined, 'Cannot manage video playlist of another user');
+        return null;
+    }
+    return playlist;
+}
+
+function touch(playlist) {
+    playlist.updatedAt = new Date(Math.max(Date.now(), Date.parse(playlist.updatedAt) + 1)).toISOString();
+}
+
+app.get('/api/v1/config', (req, res) => {
+    res.json({ client: { videos: { resumableUpload: { maxChunkSize: faults.maxChunkSize ?? null } } } });
+});
+
+app.get('/api/v1/accounts/:name/video-playlists', async (req, res) => {
+    const token = await authenticated(req, res);
+    if (!token)
+        return;
+    const own = token.user.username === req.params.name;
+    const type = req.query.playlistType ? Number(req.query.playlistType) : null;
+    const items = [...playlists.values()]
+        .filter(p => p.owner === req.params.name && (own || p.privacy === 1) && (type === null || p.type === type));
+    if (req.query.sort === '-updatedAt')
+        items.sort((a, b) => Date.parse(b.updatedAt) - Date.parse(a.updatedAt));
+    page(req, res, items.map(playlistJson));
+});
+
+app.get('/api/v1/video-playlists/:id/videos', async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist)
+        return;
+    page(req, res, playlist.elements.map((element, index) => ({
+        id: element.id, position: index + 1, startTimestamp: null, stopTimestamp: null, type: element.type,
+        video: element.type === 0 ? videoJson(videos.get(element.videoId)) : null,
+    })));
+});
+
+app.get('/api/v1/users/me/videos', async (req, res) => {
+    const token = await authenticated(req, res);
+    if (!token)
+        return;
+    const items = [...videos.values()].filter(v => v.owner === token.user.username);
+    if (req.query.sort === '-createdAt')
+        items.sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+    page(req, res, items.map(videoJson));
+});
+
+app.post('/api/v1/video-playlists', async (req, res) => {
+    const token = await authenticated(req, res);
+    if (!token)
+        return;
+    const form = new multiparty.Form({ maxFilesSize: 8 * 1024 * 1024 });
+    let fields, files;
+    try {
+        [fields, files] = await new Promise((resolve, reject) =>
+            form.parse(req, (err, f, p) => err ? reject(err) : resolve([f, p])));
+    } catch (err) {
+        return fail(res, 400, undefined, `Incorrect request parameters: ${err.message}`);
+    }
+    const displayName = fields.displayName?.[0] ?? '';
+    const privacy = Number(fields.privacy?.[0] ?? 3);
+    const videoChannelId = fields.videoChannelId ? Number(fields.videoChannelId[0]) : null;
+    if (displayName.length < 1 || displayName.length > 120)
+        return fail(res, 400, undefined, 'Incorrect request parameters: displayName');
+    if (privacy !== 3 && !videoChannelId)
+        return fail(res, 400, undefined, 'Cannot set "public" or "unlisted" a playlist that is not assigned to a channel.');
+    if (videoChannelId && !channelsOf(token.user.username).some(c => c.id === videoChannelId))
+        return fail(res, 403, undefined, 'Cannot manage video channel of another user');
+    const file = files.thumbnailfile?.[0];
+    const thumbnail = file ? readFileSync(file.path) : null;
+    if (file)
+        rmSync(file.path);
+    if (thumbnail && thumbnail.length > 4 * 1024 * 1024)
+        return res.status(413).type('text/html').send('<html><body>413 Request Entity Too Large</body></html>');
+    const now = new Date().toISOString();
+    const playlist = {
+        ...shortIds(), owner: token.user.username, displayName, privacy, type: 1, videoChannelId,
+        createdAt: now, updatedAt: now, elements: [], thumbnail,
+        thumbnailType: file?.headers['content-type'] ?? null,
+    };
+    playlists.set(playlist.id, playlist);
+    res.json({ videoPlaylist: { id: playlist.id, uuid: playlist.uuid, shortUUID: playlist.shortUUID } });
+});
+
+app.delete('/api/v1/video-playlists/:id', async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist)
+        return;
+    if (playlist.type === 2)
+        return fail(res, 400, undefined, 'Cannot delete a watch later playlist.');
+    playlists.delete(playlist.id);
+    res.status(204).end();
+});
+
+app.post('/api/v1/video-playlists/:id/videos', express.json(), async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist)
+        return;
+    const video = videos.get(Number(req.body?.videoId));
+    if (!video)
+        return fail(res, 400, undefined, 'Incorrect request parameters: videoId');
+    const element = { id: nextId++, type: 0, videoId: video.id };
+    playlist.elements.push(element);
+    touch(playlist);
+    res.json({ videoPlaylistElement: { id: element.id } });
+});
+
+app.delete('/api/v1/video-playlists/:id/videos/:elementId', async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist)
+        return;
+    const index = playlist.elements.findIndex(e => String(e.id) === req.params.elementId);
+    if (index < 0)
+        return fail(res, 404, undefined, 'Video playlist element not found');
+    playlist.elements.splice(index, 1);
+    touch(playlist);
+    res.status(204).end();
+});
+
+app.get('/lazy-static/thumbnails/:file', (req, res) => {
+    const uuid = req.params.file.replace(/\.jpg$/, '');
+    const playlist = [...playlists.values()].find(p => p.uuid === uuid);
+    if (!playlist?.thumbnail)
+        return res.status(404).end();
+    res.type(playlist.thumbnailType ?? 'application/octet-stream').send(playlist.thumbnail);
+});
+
+// Resumable uploads. In front of the library: the checks the real server
+// makes before a session starts, and the faults a test asked for.
+const uploads = uploadx.upload({
+    directory: uploadDir,
+    maxFileSize: '1GB',
+    userIdentifier: req => String(req.user.id),
+});
+const completed = new Map(); // upload id -> video
+
+async function uploadRoute(req, res, next) {
+    const token = await authenticated(req, res);
+    if (!token)
+        return;
+    req.user = token.user;
+    const uploadId = new URL(req.url, 'http://localhost').searchParams.get('upload_id');
+    uploadLog.push({ method: req.method, range: req.headers['content-range'] ?? null, uploadId });
+    const hasBody = Number(req.headers['content-length'] ?? 0) > 0;
+    const fault = req.method === 'PUT' && hasBody ? faults.put.shift()
+        : req.method === 'POST' ? faults.post.shift() : undefined;
+    if (fault === '503')
+        return fail(res, 503, undefined, 'Service unavailable');
+    if (fault === '429')
+        return res.status(429).set('Retry-After', '1').type('text/plain').send('Too many requests, please try again later.');
+    if (fault === 'drop') {
+        // Stored by the library; the connection breaks before the answer.
+        const cut = () => {
+            res.socket?.destroy();
+            return res;
+        };
+        res.writeHead = cut;
+        res.end = cut;
+    }
+    if (req.method === 'POST') {
+        const size = Number(req.headers['x-upload-content-length']);
+        if (faults.quota !== undefined && size > faults.quota)
+            return fail(res, 413, 'quota_reached', 'The user video quota is exceeded with this video.');
+        if (!String(req.headers['x-upload-content-type'] ?? '').startsWith('video/'))
+            return fail(res, 415, undefined, 'This file is not supported. Please, make sure it is of the following type: .mp4, .webm, .ogv');
+        if (!req.body?.name || req.body.name.length < 3 || req.body.name.length > 120)
+            return fail(res, 400, undefined, 'Incorrect request parameters: name');
+    }
+    if (uploadId && completed.has(uploadId))
+        return res.json({ video: completed.get(uploadId) });
+    return uploads(req, res, next);
+}
+
+app.all('/api/v1/videos/upload-resumable', express.json(), uploadRoute, (req, res) => {
+    const file = req.body;
+    const content = readFileSync(join(uploadDir, file.name));
+    const video = {
+        ...shortIds(), owner: req.user.username, name: file.metadata.name, duration: 2,
+        privacy: file.metadata.privacy, channelId: file.metadata.channelId,
+        createdAt: new Date().toISOString(),
+        sha256: createHash('sha256').update(content).digest('hex'),
+    };
+    videos.set(video.id, video);
+    completed.set(file.id, { id: video.id, uuid: video.uuid, shortUUID: video.shortUUID });
+    res.json({ video: completed.get(file.id) });
+});
+
+app.post('/test/seed', express.json(), (req, res) => {
+    const ids = [];
+    for (const seed of req.body.playlists) {
+        const playlist = {
+            ...shortIds(), owner: seed.owner ?? 'admin', displayName: seed.displayName, privacy: seed.privacy ?? 3,
+            type: seed.type ?? 1, videoChannelId: null, createdAt: seed.updatedAt, updatedAt: seed.updatedAt,
+            thumbnail: seed.thumbnail ? Buffer.from('thumbnail') : null, thumbnailType: 'image/jpeg', elements: [],
+        };
+        for (const element of seed.elements ?? []) {
+            const entry = { id: nextId++, type: element.type ?? 0 };
+            if (entry.type === 0) {
+                const video = {
+                    ...shortIds(), owner: playlist.owner, name: element.name, duration: element.duration ?? 1,
+                    createdAt: element.createdAt ?? seed.updatedAt,
+                };
+                videos.set(video.id, video);
+                entry.videoId = video.id;
+            }
+            playlist.elements.push(entry);
+        }
+        playlists.set(playlist.id, playlist);
+        ids.push(playlist.id);
+    }
+    res.json({ ids });
+});
+
+app.post('/test/faults', express.json(), (req, res) => {
+    faults = { ...faults, ...req.body };
+    res.json({});
+});
+
+app.post('/test/reset', (req, res) => {
+    playlists = new Map();
+    videos = new Map();
+    faults = { put: [], post: [] };
+    uploadLog = [];
+    res.json({});
+});
+
 app.post('/test/expire-access-tokens', (req, res) => {
     for (const saved of tokens.values())
         saved.accessTokenExpiresAt = new Date(Date.now() - 1000);
     res.json({});
 });
 
-app.get('/test/state', (req, res) => res.json({ clientFetches, revoked }));
+app.get('/test/state', (req, res) => res.json({
+    clientFetches, revoked, uploads: uploadLog,
+    playlists: [...playlists.values()].map(p => ({
+        ...playlistJson(p), owner: p.owner, elements: p.elements,
+        thumbnailType: p.thumbnail ? p.thumbnailType : null, thumbnailSize: p.thumbnail?.length ?? 0,
+    })),
+    videos: [...videos.values()],
+}));
 
 const fixtures = new URL('../../fixtures/tls/', import.meta.url);
 const server = process.env.TLS === '1'
@@ -202,5 +508,6 @@ configuredHost = `localhost:${server.address().port}`;
 console.log(`INSTANCE ${process.env.TLS === '1' ? 'https' : 'http'}://${configuredHost}`);
 process.on('SIGTERM', () => {
     server.close();
+    rmSync(uploadDir, { recursive: true, force: true });
     process.exit(0);
 });

@@ -1,0 +1,579 @@
+#include "platform/peertube/peertube_catalog.h"
+
+#include "platform/catalog/catalog_rules.h"
+#include "platform/peertube/peertube_patient_sender.h"
+#include "platform/services/logging.h"
+#include "platform/signin/sign_in_http.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QJSEngine>
+#include <QJsonDocument>
+#include <QMimeDatabase>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QtConcurrent>
+
+namespace {
+
+const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
+const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
+                                    "durationMs", "file",       "added", "unavailable"};
+
+// A picture as JPEG under maxBytes, at the best quality that fits.
+QByteArray jpegUnder(const QImage &picture, qint64 maxBytes)
+{
+    QByteArray bytes;
+    for (int quality = 90; quality >= 10; quality -= 20) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        if (writer.write(picture.convertToFormat(QImage::Format_RGB32)) && bytes.size() < maxBytes)
+            return bytes;
+    }
+    return {};
+}
+
+struct Thumbnail {
+    QByteArray jpeg;
+    QString problem;
+};
+
+Thumbnail thumbnailOf(const QString &file, qint64 maxBytes)
+{
+    Thumbnail thumbnail;
+    if (file.isEmpty())
+        return thumbnail;
+    const QImage picture = CatalogRules::thumbnailPicture(file, &thumbnail.problem);
+    if (picture.isNull())
+        return thumbnail;
+    thumbnail.jpeg = jpegUnder(picture, maxBytes);
+    if (thumbnail.jpeg.isEmpty())
+        thumbnail.problem = QStringLiteral("%1 cannot be made into a thumbnail.").arg(QFileInfo(file).fileName());
+    return thumbnail;
+}
+
+// A multipart/form-data body of text fields and, when given, one JPEG file.
+QByteArray multipartBody(const QByteArray &boundary, const QList<std::pair<QByteArray, QString>> &fields,
+                         const QByteArray &fileField, const QByteArray &jpeg)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value.toUtf8()
+                + "\r\n";
+    }
+    if (!jpeg.isEmpty()) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + fileField
+                + "\"; filename=\"thumbnail.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
+// What a change's answer means for its reply: done, refused (the instance
+// will not do it: a 4xx), or failed (it could not be asked or did not cope).
+CatalogReply::Outcome outcomeOf(int status)
+{
+    if (status >= 200 && status < 300)
+        return CatalogReply::Done;
+    if (status >= 400 && status < 500 && status != 401)
+        return CatalogReply::Refused;
+    return CatalogReply::Failed;
+}
+
+QString reasonOf(QNetworkReply *answer)
+{
+    const int status = httpStatusOf(answer);
+    if (status == 401)
+        return QStringLiteral("The instance no longer takes this session; sign in again.");
+    if (status == 0)
+        return QStringLiteral("The instance cannot be reached: %1").arg(failureOf(answer));
+    return problemOf(status, answer->readAll());
+}
+
+} // namespace
+
+PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
+                                 const QString &journalPath, QObject *parent)
+    : CatalogService(parent), m_session(std::move(session)), m_settings(settings), m_journal(journalPath)
+{
+    m_worker.setMaxThreadCount(1);
+    const QUrl instance = m_session->instance();
+    m_playlists = new PagedListModel(
+            playlistRoles,
+            [this, instance](qint64 offset, int count, PagedListModel::Deliver deliver) {
+                // The first page asks who is signed in: it may be someone else by now.
+                withAccount(offset == 0, [=, this](const std::optional<PeerTubeAccount> &account, const QString &) {
+                    if (!account) {
+                        deliver({}, -1);
+                        return;
+                    }
+                    const QString path = u"/accounts/%1/video-playlists"_qs.arg(
+                            QString::fromLatin1(QUrl::toPercentEncoding(account->name)));
+                    fetchRows(
+                            path, u"sort=-updatedAt&playlistType=1"_qs, offset, count,
+                            [instance](const QJsonObject &item) { return playlistRowOf(item, instance); }, deliver);
+                });
+            },
+            pageSize, this);
+    m_latest = new PagedListModel(
+            videoRoles,
+            [this, instance](qint64, int, PagedListModel::Deliver deliver) {
+                get(u"/users/me/videos"_qs, u"sort=-createdAt&start=0&count=%1"_qs.arg(latestCount),
+                    [instance, deliver](QNetworkReply *answer) {
+                        const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+                        if (!page) {
+                            deliver({}, -1);
+                            return;
+                        }
+                        Rows rows;
+                        for (const QJsonObject &item : page->items.mid(0, latestCount))
+                            rows.append(videoRowOf(item, instance));
+                        deliver(rows, rows.size());
+                    });
+            },
+            latestCount, this);
+    m_uploads = new UploadListModel(this);
+    resumeJournaledUploads();
+    connect(m_session.get(), &PeerTubeSession::tokensChanged, this, &PeerTubeCatalog::onTokensChanged);
+    onTokensChanged();
+}
+
+PeerTubeCatalog::~PeerTubeCatalog()
+{
+    m_worker.waitForDone();
+}
+
+void PeerTubeCatalog::resumeJournaledUploads()
+{
+    const QString instance = originOf(m_session->instance());
+    for (const PeerTubeUploadJournal::Entry &entry : m_journal.entries()) {
+        if (entry.instance != instance)
+            continue; // another instance's, for a run configured for it
+        if (!entry.fileUnchanged()) {
+            qCInfo(lcServices, "Not resuming the upload of %s: the file changed.", qUtf8Printable(entry.file));
+            m_journal.remove(entry.uploadId);
+            continue;
+        }
+        auto *job = new UploadJob(entry.playlistId, entry.file, this);
+        QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+        job->setProgress(entry.offset, entry.size);
+        m_resumed.insert(job, entry);
+        // However it ends, even cancelled before it starts, its entry goes.
+        connect(job, &UploadJob::finished, this, [this, job, id = entry.uploadId] {
+            m_resumed.remove(job);
+            m_journal.remove(id);
+        });
+        m_uploads->append(job);
+        m_queue.append(job);
+    }
+}
+
+void PeerTubeCatalog::onTokensChanged()
+{
+    const bool signedIn = !m_session->accessToken().isEmpty();
+    if (signedIn == m_signedIn)
+        return;
+    m_signedIn = signedIn;
+    m_account.reset();
+    if (signedIn) {
+        refreshAll();
+        startNextUpload();
+    }
+}
+
+void PeerTubeCatalog::refreshAll()
+{
+    if (!m_signedIn)
+        return;
+    m_playlists->reload();
+    m_latest->reload();
+    for (PagedListModel *model : std::as_const(m_videos))
+        model->reload();
+}
+
+void PeerTubeCatalog::get(const QString &path, const QString &query, std::function<void(QNetworkReply *)> done)
+{
+    QNetworkRequest request = m_session->apiRequest(path);
+    QUrl url = request.url();
+    url.setQuery(query);
+    request.setUrl(url);
+    PeerTubePatientSender::send(
+            *m_session, this, request,
+            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.get(r); },
+            [path, done](QNetworkReply *answer) {
+                const int status = httpStatusOf(answer);
+                if (status != 200)
+                    qCWarning(lcServices, "PeerTube %s: %s", qUtf8Printable(path), qUtf8Printable(failureOf(answer)));
+                done(answer);
+            });
+}
+
+void PeerTubeCatalog::fetchRows(const QString &path, const QString &query, qint64 offset, int count, RowOf rowOf,
+                                PagedListModel::Deliver deliver, Rows sofar)
+{
+    if (!m_signedIn) {
+        deliver({}, -1);
+        return;
+    }
+    const int asked = std::min(count, pageSize);
+    get(path, u"%1&start=%2&count=%3"_qs.arg(query).arg(offset).arg(asked),
+        [=, this, sofar = std::move(sofar)](QNetworkReply *answer) mutable {
+            const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+            if (!page) {
+                deliver({}, -1);
+                return;
+            }
+            for (const QJsonObject &item : page->items.mid(0, asked))
+                sofar.append(rowOf(item));
+            const qint64 next = offset + page->items.size();
+            // A view that showed more than a request gives reloads them all.
+            if (count > asked && !page->items.isEmpty() && next < page->total) {
+                fetchRows(path, query, next, count - asked, rowOf, deliver, std::move(sofar));
+                return;
+            }
+            deliver(sofar, page->total);
+        });
+}
+
+void PeerTubeCatalog::withAccount(bool fresh, AccountHandler done)
+{
+    if (m_account && !fresh) {
+        done(m_account, {});
+        return;
+    }
+    get(u"/users/me"_qs, {}, [this, done](QNetworkReply *answer) {
+        const int status = httpStatusOf(answer);
+        const auto account = status == 200 ? readAccount(answer->readAll()) : std::nullopt;
+        if (account)
+            m_account = account;
+        done(account,
+             account                 ? QString()
+                     : status == 200 ? QStringLiteral("The instance's account answer cannot be read.")
+                                     : reasonOf(answer));
+    });
+}
+
+QAbstractItemModel *PeerTubeCatalog::videos(qint64 playlistId)
+{
+    if (PagedListModel *model = m_videos.value(playlistId))
+        return model;
+    const QUrl instance = m_session->instance();
+    auto *model = new PagedListModel(
+            videoRoles,
+            [this, playlistId, instance](qint64 offset, int count, PagedListModel::Deliver deliver) {
+                fetchRows(
+                        u"/video-playlists/%1/videos"_qs.arg(playlistId), {}, offset, count,
+                        [playlistId, instance](const QJsonObject &item) {
+                            return elementRowOf(item, playlistId, instance);
+                        },
+                        deliver);
+            },
+            pageSize, this);
+    m_videos.insert(playlistId, model);
+    if (m_signedIn)
+        model->reload();
+    return model;
+}
+
+void PeerTubeCatalog::change(CatalogReply *reply, const QNetworkRequest &request, PeerTubeSession::Send send,
+                             std::function<void()> after)
+{
+    QPointer<CatalogReply> target(reply);
+    PeerTubePatientSender::send(*m_session, this, request, std::move(send),
+                                [this, target, after](QNetworkReply *answer) {
+                                    const CatalogReply::Outcome outcome = outcomeOf(httpStatusOf(answer));
+                                    if (outcome == CatalogReply::Done) {
+                                        const qint64 id = readCreatedId(answer->readAll(), u"videoPlaylist"_qs);
+                                        if (target)
+                                            target->finish(outcome, {}, id);
+                                        after();
+                                        return;
+                                    }
+                                    const QString reason = reasonOf(answer);
+                                    qCWarning(lcServices, "PeerTube change at %s: %s",
+                                              qUtf8Printable(answer->url().path()), qUtf8Printable(reason));
+                                    if (target)
+                                        target->finish(outcome, reason);
+                                });
+}
+
+CatalogReply *PeerTubeCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
+{
+    auto *reply = new CatalogReply(this);
+    QString problem;
+    const QString stored = CatalogRules::title(title, &problem);
+    if (stored.isEmpty()) {
+        reply->finish(CatalogReply::Refused, problem);
+        return reply;
+    }
+    QPointer<CatalogReply> target(reply);
+    QtConcurrent::run(&m_worker, [file = localFileOf(thumbnailFile)] {
+        return thumbnailOf(file, maxThumbnailBytes);
+    }).then(this, [this, target, stored](const Thumbnail &thumbnail) {
+        if (!target)
+            return;
+        if (!thumbnail.problem.isEmpty())
+            target->finish(CatalogReply::Refused, thumbnail.problem);
+        else
+            postPlaylist(target, stored, thumbnail.jpeg);
+    });
+    return reply;
+}
+
+void PeerTubeCatalog::postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail)
+{
+    QPointer<CatalogReply> target(reply);
+    withAccount(
+            false,
+            [this, target, title, thumbnail](const std::optional<PeerTubeAccount> &account, const QString &problem) {
+                if (!target)
+                    return;
+                if (!account) {
+                    target->finish(CatalogReply::Failed, problem);
+                    return;
+                }
+                const auto privacy = m_settings.playlistPrivacy;
+                QList<std::pair<QByteArray, QString>> fields {{"displayName", title},
+                                                              {"privacy", QString::number(int(privacy))}};
+                // Only a private playlist may stand outside a channel.
+                if (privacy != PeerTubePrivacy::Private) {
+                    const auto channel = std::find_if(
+                            account->channels.begin(), account->channels.end(), [this](const PeerTubeChannel &c) {
+                                return m_settings.channel.isEmpty() || c.name == m_settings.channel;
+                            });
+                    if (channel == account->channels.end()) {
+                        target->finish(CatalogReply::Refused,
+                                       m_settings.channel.isEmpty()
+                                               ? QStringLiteral("The account has no channel to put the playlist in.")
+                                               : QStringLiteral("The account has no channel named \"%1\".")
+                                                         .arg(m_settings.channel));
+                        return;
+                    }
+                    fields.append({"videoChannelId", QString::number(channel->id)});
+                }
+                const QByteArray boundary =
+                        "quorvell" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+                const QByteArray body = multipartBody(boundary, fields, "thumbnailfile", thumbnail);
+                QNetworkRequest request = m_session->apiRequest(u"/video-playlists"_qs);
+                request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+                change(
+                        target, request,
+                        [body](QNetworkAccessManager &network, const QNetworkRequest &r) {
+                            return network.post(r, body);
+                        },
+                        [this] { m_playlists->reload(); });
+            });
+}
+
+CatalogReply *PeerTubeCatalog::removePlaylist(qint64 id)
+{
+    auto *reply = new CatalogReply(this);
+    change(
+            reply, m_session->apiRequest(u"/video-playlists/%1"_qs.arg(id)),
+            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
+            [this, id] {
+                m_playlists->reload();
+                if (PagedListModel *model = m_videos.value(id))
+                    model->reload();
+            });
+    return reply;
+}
+
+CatalogReply *PeerTubeCatalog::removeVideo(qint64 playlistId, qint64 entryId)
+{
+    auto *reply = new CatalogReply(this);
+    change(
+            reply, m_session->apiRequest(u"/video-playlists/%1/videos/%2"_qs.arg(playlistId).arg(entryId)),
+            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
+            [this, playlistId] {
+                m_playlists->reload();
+                if (PagedListModel *model = m_videos.value(playlistId))
+                    model->reload();
+            });
+    return reply;
+}
+
+QString PeerTubeCatalog::videoNameOf(const QString &file)
+{
+    QList<uint> name = QFileInfo(file).completeBaseName().trimmed().toUcs4();
+    if (name.size() > 120)
+        name = name.mid(0, 120);
+    QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData()), name.size()).trimmed();
+    while (text.toUcs4().size() < 3)
+        text += u'_';
+    return text;
+}
+
+UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
+{
+    auto *job = new UploadJob(playlistId, localFileOf(file), this);
+    QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+    m_uploads->append(job);
+    QString problem;
+    if (!CatalogRules::isReadableRegularFile(job->file(), &problem)) {
+        job->finish(UploadJob::Failed, problem);
+        return job;
+    }
+    if (QFileInfo(job->file()).size() == 0) {
+        job->finish(UploadJob::Failed, QStringLiteral("%1 is empty.").arg(QFileInfo(job->file()).fileName()));
+        return job;
+    }
+    m_queue.append(job);
+    startNextUpload();
+    return job;
+}
+
+void PeerTubeCatalog::startNextUpload()
+{
+    if (m_running || !m_signedIn)
+        return;
+    while (!m_queue.isEmpty() && (!m_queue.first() || m_queue.first()->isOver()))
+        m_queue.removeFirst();
+    if (m_queue.isEmpty())
+        return;
+    UploadJob *job = m_queue.takeFirst();
+    m_running = job;
+    job->setRunning();
+    QPointer<UploadJob> target(job);
+    connect(job, &UploadJob::cancelRequested, this, [this, target] {
+        if (!target || target != m_running)
+            return;
+        if (m_upload)
+            m_upload->cancel();
+        else // still asking the instance for its limits or the account
+            endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
+    });
+    auto withCap = [this, target](qint64 cap) {
+        m_chunkCap = cap;
+        withAccount(false, [this, target, cap](const std::optional<PeerTubeAccount> &account, const QString &problem) {
+            if (!target || target != m_running || target->isOver())
+                return;
+            if (!account)
+                endUpload(target, UploadJob::Failed, problem);
+            else
+                upload(target, cap, *account);
+        });
+    };
+    if (m_chunkCap) {
+        withCap(*m_chunkCap);
+        return;
+    }
+    get(u"/config"_qs, {}, [withCap](QNetworkReply *answer) {
+        // Without the instance's limits, chunks are only bounded by our own.
+        withCap(httpStatusOf(answer) == 200 ? readMaxChunkSize(answer->readAll()) : 0);
+    });
+}
+
+void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account)
+{
+    qint64 channelId = 0;
+    for (const PeerTubeChannel &channel : account.channels) {
+        if (m_settings.channel.isEmpty() || channel.name == m_settings.channel) {
+            channelId = channel.id;
+            break;
+        }
+    }
+    if (channelId == 0) {
+        endUpload(job, UploadJob::Failed,
+                  m_settings.channel.isEmpty()
+                          ? QStringLiteral("The account has no channel to send the video to.")
+                          : QStringLiteral("The account has no channel named \"%1\".").arg(m_settings.channel));
+        return;
+    }
+    const QFileInfo info(job->file());
+    PeerTubeUpload::Source source;
+    source.file = job->file();
+    source.size = info.size();
+    source.mimeType = QMimeDatabase().mimeTypeForFile(info).name().toUtf8();
+    source.metadata = {{u"name"_qs, videoNameOf(job->file())},
+                       {u"channelId"_qs, channelId},
+                       {u"filename"_qs, info.fileName()},
+                       {u"privacy"_qs, int(m_settings.videoPrivacy)}};
+    auto *upload = new PeerTubeUpload(m_session, source, chunkCap, this);
+    m_upload = upload;
+    QPointer<UploadJob> target(job);
+    auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_resumed.value(job));
+    if (entry->uploadId.isEmpty())
+        *entry = {originOf(m_session->instance()),
+                  {},
+                  source.file,
+                  source.size,
+                  info.lastModified(),
+                  job->playlistId(),
+                  0};
+    connect(upload, &PeerTubeUpload::sessionOpened, this, [this, entry](const QString &uploadId) {
+        if (!entry->uploadId.isEmpty())
+            m_journal.remove(entry->uploadId); // the instance had dropped the earlier session
+        entry->uploadId = uploadId;
+        entry->offset = 0;
+        m_journal.put(*entry);
+    });
+    connect(upload, &PeerTubeUpload::progress, this, [this, target, entry](qint64 done, qint64 total, bool confirmed) {
+        if (target)
+            target->setProgress(done, total);
+        if (confirmed && !entry->uploadId.isEmpty() && done != entry->offset) {
+            entry->offset = done;
+            m_journal.put(*entry);
+        }
+    });
+    connect(upload, &PeerTubeUpload::waiting, this, [target](const QString &why) {
+        if (target)
+            target->setReason(why);
+    });
+    connect(upload, &PeerTubeUpload::finished, this,
+            [this, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
+                upload->deleteLater();
+                m_upload = nullptr;
+                m_journal.remove(entry->uploadId);
+                if (!target)
+                    return;
+                if (outcome == PeerTubeUpload::Done)
+                    addToPlaylist(target, videoId);
+                else
+                    endUpload(target, outcome == PeerTubeUpload::Cancelled ? UploadJob::Cancelled : UploadJob::Failed,
+                              reason);
+            });
+    upload->start(entry->uploadId);
+}
+
+void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId)
+{
+    QPointer<UploadJob> target(job);
+    QNetworkRequest request = m_session->apiRequest(u"/video-playlists/%1/videos"_qs.arg(job->playlistId()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray body = QJsonDocument(QJsonObject {{u"videoId"_qs, videoId}}).toJson(QJsonDocument::Compact);
+    PeerTubePatientSender::send(
+            *m_session, this, request,
+            [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
+            [this, target](QNetworkReply *answer) {
+                if (!target)
+                    return;
+                if (outcomeOf(httpStatusOf(answer)) == CatalogReply::Done)
+                    endUpload(target, UploadJob::Done, {});
+                else
+                    endUpload(target, UploadJob::Failed,
+                              QStringLiteral("The video was sent but could not be added to the playlist: %1")
+                                      .arg(reasonOf(answer)));
+            },
+            [target](int) {
+                if (target)
+                    target->setReason(QStringLiteral("Waiting for the server"));
+            });
+}
+
+void PeerTubeCatalog::endUpload(UploadJob *job, UploadJob::State state, const QString &reason)
+{
+    if (state == UploadJob::Failed)
+        qCWarning(lcServices, "Sending %s failed: %s", qUtf8Printable(job->file()), qUtf8Printable(reason));
+    job->finish(state, reason);
+    if (job == m_running)
+        m_running = nullptr;
+    if (state == UploadJob::Done)
+        refreshAll();
+    startNextUpload();
+}

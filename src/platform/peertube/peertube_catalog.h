@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/catalog/catalog_service.h"
+#include "platform/catalog/paged_list_model.h"
+#include "platform/catalog/upload_list_model.h"
+#include "platform/peertube/peertube_catalog_answers.h"
+#include "platform/peertube/peertube_session.h"
+#include "platform/peertube/peertube_settings.h"
+#include "platform/peertube/peertube_upload.h"
+#include "platform/peertube/peertube_upload_journal.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The catalog on the service's PeerTube instance, spoken to through the
+// session the sign-in provider signed in: the account's own regular
+// playlists, their elements, its latest videos; playlists made and removed;
+// videos sent with the resumable upload, one at a time, and added to their
+// playlist. Nothing is asked of the instance before someone is signed in;
+// every model loads again once someone is. Uploads under way are kept in a
+// journal; one cut short goes on at the next start if its file is unchanged.
+class PeerTubeCatalog : public CatalogService {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    static constexpr int pageSize = 100; // the most a list request of the instance gives
+    static constexpr int latestCount = 5;
+    static constexpr qint64 maxThumbnailBytes = 4'000'000;
+
+    // journalPath is where uploads under way are kept; empty keeps none.
+    PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
+                    const QString &journalPath = {}, QObject *parent = nullptr);
+    ~PeerTubeCatalog() override;
+
+    QAbstractItemModel *playlists() override { return m_playlists; }
+    QAbstractItemModel *videos(qint64 playlistId) override;
+    QAbstractItemModel *latestVideos() override { return m_latest; }
+    QAbstractItemModel *uploads() override { return m_uploads; }
+    QString problem() const override { return {}; }
+
+    CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
+    CatalogReply *removePlaylist(qint64 id) override;
+    CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
+    void retry() override { refreshAll(); }
+
+    // The name a video is sent under: the file's base name, trimmed, cut to
+    // or padded to the instance's 3 to 120 characters.
+    static QString videoNameOf(const QString &file);
+
+private:
+    using Rows = QList<PagedListModel::Row>;
+    using RowOf = std::function<PagedListModel::Row(const QJsonObject &)>;
+    using AccountHandler = std::function<void(const std::optional<PeerTubeAccount> &, const QString &problem)>;
+
+    // Fetches count rows from offset of the list at path (with query),
+    // a page of at most pageSize at a time.
+    void fetchRows(const QString &path, const QString &query, qint64 offset, int count, RowOf rowOf,
+                   PagedListModel::Deliver deliver, Rows sofar = {});
+    // The signed-in account, asked of the instance again when fresh is set.
+    void withAccount(bool fresh, AccountHandler done);
+    void get(const QString &path, const QString &query, std::function<void(QNetworkReply *)> done);
+    // Sends a change and finishes reply with its answer; then runs after.
+    void change(CatalogReply *reply, const QNetworkRequest &request, PeerTubeSession::Send send,
+                std::function<void()> after);
+    void postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail);
+    void refreshAll();
+    void onTokensChanged();
+    void startNextUpload();
+    void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
+    void addToPlaylist(UploadJob *job, qint64 videoId);
+    void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
+    void resumeJournaledUploads();
+
+    std::shared_ptr<PeerTubeSession> m_session;
+    PeerTubeSettings m_settings;
+    PagedListModel *m_playlists;
+    PagedListModel *m_latest;
+    QHash<qint64, PagedListModel *> m_videos;
+    UploadListModel *m_uploads;
+    QList<QPointer<UploadJob>> m_queue;
+    QPointer<UploadJob> m_running;
+    QPointer<PeerTubeUpload> m_upload;
+    PeerTubeUploadJournal m_journal;
+    QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_resumed; // jobs that go on with a session of an earlier run
+    std::optional<PeerTubeAccount> m_account;
+    std::optional<qint64> m_chunkCap; // the instance's, once asked
+    bool m_signedIn = false;
+    QThreadPool m_worker; // re-encodes thumbnails
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/peertube/peertube_session.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+
+// One video sent to a PeerTube instance with its resumable upload: a
+// session opened with the video's metadata, then the file in chunks of
+// about a second of transfer each. After a broken connection or a 5xx it
+// asks the instance how much it holds and goes on from there, backing off
+// between attempts; a 429 waits as the instance asks. Cancelling deletes
+// the session on the instance.
+class PeerTubeUpload : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 minChunkSize = qint64(1) << 20;
+    static constexpr qint64 maxChunkSize = qint64(64) << 20;
+    static constexpr int maxFailures = 6; // in a row, before the upload gives up
+
+    enum Outcome { Done, Failed, Cancelled };
+    Q_ENUM(Outcome)
+
+    struct Source {
+        QString file;
+        qint64 size = 0;
+        QByteArray mimeType;
+        QJsonObject metadata; // name, channelId, filename, privacy
+    };
+
+    // chunkCap is the instance's own limit on a chunk (0: none), which wins
+    // over the lower bound.
+    PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source source, qint64 chunkCap, QObject *parent = nullptr);
+
+    // Opens a new upload session, or goes on with the session uploadId
+    // begun in an earlier run.
+    void start(const QString &uploadId = {});
+    void cancel();
+
+    QString uploadId() const { return m_uploadId; }
+
+    // The size of the chunk after one of sent bytes took elapsedMs: about a
+    // second's worth, within [minChunkSize, maxChunkSize], and never above
+    // cap when there is one.
+    static qint64 nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 cap);
+
+signals:
+    void sessionOpened(const QString &uploadId);
+    // done bytes are held by the instance (confirmed is true) or on their way.
+    void progress(qint64 done, qint64 total, bool confirmed);
+    // Why the upload is not moving, or empty once it moves again.
+    void waiting(const QString &why);
+    void finished(PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId);
+
+private:
+    using Handler = std::function<void(QNetworkReply *)>;
+
+    void openSession();
+    void sendChunk();
+    void askWhereItStands();
+    void onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 length);
+    // Goes on from the offset a 308 answer names.
+    void goOnAfter(QNetworkReply *answer);
+    void retryLater(QNetworkReply *answer, std::function<void()> again);
+    void send(const QNetworkRequest &request, PeerTubeSession::Send sendOnce, Handler done);
+    QNetworkRequest uploadRequest() const;
+    void finish(Outcome outcome, const QString &reason, qint64 videoId = 0);
+
+    std::shared_ptr<PeerTubeSession> m_session;
+    Source m_source;
+    qint64 m_cap;
+    qint64 m_chunk;
+    qint64 m_offset = 0;
+    QString m_uploadId;
+    int m_failures = 0;
+    bool m_cancelled = false;
+    bool m_startedOver = false;
+    bool m_over = false;
+    QPointer<QNetworkReply> m_current;
+    // The context of the upload's requests and of their waits: replaced on
+    // cancel, so that nothing under way goes on after it.
+    std::unique_ptr<QObject> m_requests = std::make_unique<QObject>();
+    QTimer m_retry;
+    QElapsedTimer m_chunkClock;
+};

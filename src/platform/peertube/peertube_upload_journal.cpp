@@ -1,0 +1,84 @@
+#include "platform/peertube/peertube_upload_journal.h"
+
+#include "platform/services/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+bool PeerTubeUploadJournal::Entry::fileUnchanged() const
+{
+    const QFileInfo info(file);
+    return info.isFile() && info.size() == size
+            && info.lastModified().toMSecsSinceEpoch() == modified.toMSecsSinceEpoch();
+}
+
+PeerTubeUploadJournal::PeerTubeUploadJournal(const QString &path) : m_path(path)
+{
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A damaged journal loses its uploads, which then start over when sent again.
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject object = value.toObject();
+        Entry entry {object.value(u"instance").toString(),
+                     object.value(u"uploadId").toString(),
+                     object.value(u"file").toString(),
+                     qint64(object.value(u"size").toDouble()),
+                     QDateTime::fromMSecsSinceEpoch(qint64(object.value(u"modified").toDouble()), Qt::UTC),
+                     qint64(object.value(u"playlistId").toDouble()),
+                     qint64(object.value(u"offset").toDouble())};
+        if (!entry.uploadId.isEmpty() && !entry.file.isEmpty() && entry.size > 0)
+            m_entries.append(entry);
+    }
+}
+
+QString PeerTubeUploadJournal::defaultFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("peertube-uploads.json"));
+}
+
+void PeerTubeUploadJournal::put(const Entry &entry)
+{
+    remove(entry.uploadId);
+    m_entries.append(entry);
+    save();
+}
+
+void PeerTubeUploadJournal::remove(const QString &uploadId)
+{
+    const qsizetype removed =
+            m_entries.removeIf([&uploadId](const Entry &entry) { return entry.uploadId == uploadId; });
+    if (removed > 0)
+        save();
+}
+
+void PeerTubeUploadJournal::save() const
+{
+    if (m_path.isEmpty())
+        return;
+    QJsonArray array;
+    for (const Entry &entry : m_entries) {
+        array.append(QJsonObject {{u"instance"_qs, entry.instance},
+                                  {u"uploadId"_qs, entry.uploadId},
+                                  {u"file"_qs, entry.file},
+                                  {u"size"_qs, entry.size},
+                                  {u"modified"_qs, entry.modified.toMSecsSinceEpoch()},
+                                  {u"playlistId"_qs, entry.playlistId},
+                                  {u"offset"_qs, entry.offset}});
+    }
+    QDir().mkpath(QFileInfo(m_path).path());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        qCWarning(lcServices, "The upload journal %s cannot be written: %s",
+                  qUtf8Printable(QDir::toNativeSeparators(m_path)), qUtf8Printable(file.errorString()));
+}

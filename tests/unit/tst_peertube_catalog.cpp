@@ -1,0 +1,633 @@
+#include "log_capture.h"
+#include "peertube_test_server.h"
+#include "platform/peertube/peertube_catalog.h"
+#include "platform/peertube/peertube_sign_in_provider.h"
+#include "test_files.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Answer {
+    CatalogReply::Outcome outcome = CatalogReply::Pending;
+    QString reason;
+    qint64 id = 0;
+};
+
+// Read as the reply finishes: it deletes itself soon after.
+Answer answerOf(CatalogReply *reply)
+{
+    Answer answer;
+    QObject::connect(reply, &CatalogReply::finished, reply, [&answer, reply] {
+        answer = {reply->outcome(), reply->reason(), reply->id()};
+    });
+    QSignalSpy(reply, &CatalogReply::finished).wait(20000);
+    return answer;
+}
+
+PagedListModel *paged(QAbstractItemModel *model)
+{
+    return qobject_cast<PagedListModel *>(model);
+}
+
+QVariant roleOf(QAbstractItemModel *model, int row, const QByteArray &role)
+{
+    return paged(model)->get(row).value(QString::fromLatin1(role));
+}
+
+QJsonObject playlistSeed(const QString &title, const QString &updatedAt, const QJsonArray &elements = {})
+{
+    return {{u"displayName"_qs, title}, {u"updatedAt"_qs, updatedAt}, {u"elements"_qs, elements}};
+}
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// The PeerTube catalog against the PeerTube-compatible test server, over
+// plain HTTP on loopback, signed in as an administrator whose account has
+// the channels "admin_channel" (id 1) and "news" (id 11).
+class TestPeerTubeCatalog : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LogCapture> m_log;
+    PeerTubeTestServer m_server;
+    std::shared_ptr<PeerTubeSession> m_session;
+    std::unique_ptr<PeerTubeSignInProvider> m_provider;
+    QTemporaryDir m_dir;
+    QString m_token;
+
+    std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
+    {
+        return std::make_unique<PeerTubeCatalog>(m_session, settings, journal);
+    }
+
+    // Seeds the admin's playlists; gives their ids.
+    QList<qint64> seed(const QJsonArray &playlists)
+    {
+        QList<qint64> ids;
+        for (const QJsonValue &id :
+             m_server.post(u"/test/seed"_qs, {{u"playlists"_qs, playlists}}).value(u"ids"_qs).toArray())
+            ids.append(qint64(id.toDouble()));
+        return ids;
+    }
+
+    QJsonObject serverPlaylist(qint64 id)
+    {
+        for (const QJsonValue &playlist : m_server.state().value(u"playlists"_qs).toArray()) {
+            if (qint64(playlist[u"id"_qs].toDouble()) == id)
+                return playlist.toObject();
+        }
+        return {};
+    }
+
+    QJsonObject serverVideo(qint64 id)
+    {
+        for (const QJsonValue &video : m_server.state().value(u"videos"_qs).toArray()) {
+            if (qint64(video[u"id"_qs].toDouble()) == id)
+                return video.toObject();
+        }
+        return {};
+    }
+
+    QJsonArray uploadLog() { return m_server.state().value(u"uploads"_qs).toArray(); }
+
+    QString videoFile(const QString &name, qint64 size)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, randomBytes(size));
+        return path;
+    }
+
+    // Waits for a job to end; gives its final state.
+    static UploadJob::State finished(UploadJob *job)
+    {
+        if (!job->isOver())
+            QSignalSpy(job, &UploadJob::finished).wait(60000);
+        return job->state();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_log = std::make_unique<LogCapture>();
+        QLoggingCategory::setFilterRules(u"quorvell.*=true"_qs);
+        QVERIFY2(m_server.start(false), "Node.js and the pinned packages (scripts/setup)");
+        m_session = std::make_shared<PeerTubeSession>(m_server.instance());
+        m_provider = std::make_unique<PeerTubeSignInProvider>(m_session);
+        SignInReply *reply = m_provider->signIn(u"admin"_qs, u"correct horse"_qs);
+        QSignalSpy(reply, &SignInReply::finished).wait(20000);
+        QCOMPARE(reply->outcome(), SignInReply::Accepted);
+        m_token = reply->token();
+    }
+
+    void init() { m_server.post(u"/test/reset"_qs); }
+
+    void cleanupTestCase()
+    {
+        m_server.stop();
+        const QString log = m_log->text();
+        m_log.reset();
+        QVERIFY(!m_token.isEmpty());
+        QVERIFY(!log.contains(m_token));
+        QVERIFY(!log.contains(u"correct horse"_qs));
+        QVERIFY(!log.contains(u"local-client-secret"_qs));
+    }
+
+    void playlistsArePagedNewestChangeFirst()
+    {
+        // 130 regular playlists changed a minute apart, in no order, beside
+        // a watch-later list and someone else's playlist, which are not shown.
+        QJsonArray seeds;
+        for (int i = 0; i < 130; ++i) {
+            const int minute = (i * 47) % 130;
+            seeds.append(playlistSeed(
+                    u"Playlist %1"_qs.arg(minute),
+                    QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(minute * 60).toString(Qt::ISODate)));
+        }
+        QJsonObject watchLater = playlistSeed(u"Watch later"_qs, u"2027-01-01T00:00:00Z"_qs);
+        watchLater.insert(u"type"_qs, 2);
+        QJsonObject others = playlistSeed(u"Not mine"_qs, u"2027-01-01T00:00:00Z"_qs);
+        others.insert(u"owner"_qs, u"moderator"_qs);
+        QJsonObject pictured = playlistSeed(u"Pictured"_qs, u"2025-01-01T00:00:00Z"_qs,
+                                            {QJsonObject {{u"name"_qs, u"a"_qs}}, QJsonObject {{u"type"_qs, 1}}});
+        pictured.insert(u"thumbnail"_qs, true);
+        seeds.append(watchLater);
+        seeds.append(others);
+        seeds.append(pictured);
+        const QList<qint64> ids = seed(seeds);
+
+        const auto catalog = catalogWith();
+        PagedListModel *playlists = paged(catalog->playlists());
+        QTRY_VERIFY_WITH_TIMEOUT(playlists->loaded(), 20000);
+        QCOMPARE(playlists->count(), 100);
+        QCOMPARE(roleOf(playlists, 0, "title"), u"Playlist 129"_qs);
+        QVERIFY(playlists->canFetchMore({}));
+        playlists->fetchMore({});
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 131, 20000);
+        QVERIFY(!playlists->canFetchMore({}));
+        for (int row = 1; row < playlists->count(); ++row)
+            QVERIFY(roleOf(playlists, row - 1, "changed").toDateTime()
+                    > roleOf(playlists, row, "changed").toDateTime());
+
+        const QVariantMap last = playlists->get(130);
+        QCOMPARE(last.value(u"title"_qs), u"Pictured"_qs);
+        QCOMPARE(last.value(u"id"_qs).toLongLong(), ids.last());
+        QCOMPARE(last.value(u"videoCount"_qs).toLongLong(), 2);
+        QCOMPARE(last.value(u"thumbnail"_qs).toString(),
+                 m_server.instance().toString() + u"/lazy-static/thumbnails/"_qs
+                         + serverPlaylist(ids.last()).value(u"uuid"_qs).toString() + u".jpg"_qs);
+        QCOMPARE(roleOf(playlists, 0, "thumbnail"), QString());
+
+        // A change loads every row shown again, more than one request gives.
+        QCOMPARE(answerOf(catalog->removePlaylist(ids.first())).outcome, CatalogReply::Done);
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 130, 20000);
+        QCOMPARE(roleOf(playlists, 129, "title"), u"Pictured"_qs);
+    }
+
+    void elementsShowUnavailableVideos()
+    {
+        const QJsonArray elements {QJsonObject {{u"name"_qs, u"First"_qs}, {u"duration"_qs, 3}},
+                                   QJsonObject {{u"type"_qs, 1}}, QJsonObject {{u"type"_qs, 2}},
+                                   QJsonObject {{u"type"_qs, 3}}, QJsonObject {{u"name"_qs, u"Last"_qs}}};
+        const qint64 id = seed({playlistSeed(u"Mixed"_qs, u"2026-01-01T00:00:00Z"_qs, elements)}).first();
+        const auto catalog = catalogWith();
+        QAbstractItemModel *videos = catalog->videos(id);
+        QTRY_COMPARE_WITH_TIMEOUT(paged(videos)->count(), 5, 20000);
+        const QStringList titles {u"First"_qs, u"Deleted video"_qs, u"Private video"_qs, u"Unavailable video"_qs,
+                                  u"Last"_qs};
+        const QJsonArray held = serverPlaylist(id).value(u"elements"_qs).toArray();
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(roleOf(videos, row, "title").toString(), titles.at(row));
+            QCOMPARE(roleOf(videos, row, "unavailable").toBool(), row >= 1 && row <= 3);
+            QCOMPARE(roleOf(videos, row, "id").toLongLong(), qint64(held.at(row)[u"id"_qs].toDouble()));
+            QCOMPARE(roleOf(videos, row, "playlistId").toLongLong(), id);
+            QCOMPARE(roleOf(videos, row, "file").toString(), QString());
+        }
+        QCOMPARE(roleOf(videos, 0, "durationMs").toLongLong(), 3000);
+        // A video's thumbnails[] wins over its thumbnailPath.
+        QVERIFY(roleOf(videos, 0, "thumbnail").toString().startsWith(u"https://files.example/"_qs));
+        QCOMPARE(roleOf(videos, 1, "thumbnail").toString(), QString());
+    }
+
+    void latestVideosAreTheFiveNewest()
+    {
+        QJsonArray elements;
+        for (int day = 1; day <= 7; ++day) {
+            elements.append(QJsonObject {{u"name"_qs, u"Day %1"_qs.arg(day)},
+                                         {u"createdAt"_qs, u"2026-03-0%1T00:00:00Z"_qs.arg(day)}});
+        }
+        seed({playlistSeed(u"Week"_qs, u"2026-03-08T00:00:00Z"_qs, elements)});
+        const auto catalog = catalogWith();
+        PagedListModel *latest = paged(catalog->latestVideos());
+        QTRY_COMPARE_WITH_TIMEOUT(latest->count(), 5, 20000);
+        for (int row = 0; row < 5; ++row)
+            QCOMPARE(roleOf(latest, row, "title").toString(), u"Day %1"_qs.arg(7 - row));
+        QVERIFY(!latest->canFetchMore({}));
+    }
+
+    void createPlaylist_data()
+    {
+        QTest::addColumn<PeerTubePrivacy>("privacy");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<CatalogReply::Outcome>("outcome");
+        QTest::addColumn<int>("channelId"); // on the instance; 0 for none
+        QTest::addColumn<QString>("reason");
+
+        const QString none;
+        QTest::newRow("private, outside any channel")
+                << PeerTubePrivacy::Private << none << u"  Mine  "_qs << CatalogReply::Done << 0 << none;
+        QTest::newRow("public, in the first channel")
+                << PeerTubePrivacy::Public << none << u"Ours"_qs << CatalogReply::Done << 1 << none;
+        QTest::newRow("unlisted, in the configured channel")
+                << PeerTubePrivacy::Unlisted << u"news"_qs << u"News"_qs << CatalogReply::Done << 11 << none;
+        QTest::newRow("public, in a channel the account lacks")
+                << PeerTubePrivacy::Public << u"sports"_qs << u"Goals"_qs << CatalogReply::Refused << 0
+                << u"The account has no channel named \"sports\"."_qs;
+        QTest::newRow("no title") << PeerTubePrivacy::Private << none << u"   "_qs << CatalogReply::Refused << 0
+                                  << u"A playlist needs a title."_qs;
+    }
+
+    void createPlaylist()
+    {
+        QFETCH(PeerTubePrivacy, privacy);
+        QFETCH(QString, channel);
+        QFETCH(QString, title);
+        QFETCH(CatalogReply::Outcome, outcome);
+        QFETCH(int, channelId);
+        QFETCH(QString, reason);
+        PeerTubeSettings settings;
+        settings.playlistPrivacy = privacy;
+        settings.channel = channel;
+        const auto catalog = catalogWith(settings);
+        PagedListModel *playlists = paged(catalog->playlists());
+        QTRY_VERIFY_WITH_TIMEOUT(playlists->loaded(), 20000);
+
+        const Answer answer = answerOf(catalog->createPlaylist(title, QString()));
+        QCOMPARE(answer.outcome, outcome);
+        QCOMPARE(answer.reason, reason);
+        if (outcome != CatalogReply::Done) {
+            QVERIFY(m_server.state().value(u"playlists"_qs).toArray().isEmpty());
+            return;
+        }
+        const QJsonObject made = serverPlaylist(answer.id);
+        QCOMPARE(made.value(u"displayName"_qs).toString(), title.trimmed());
+        QCOMPARE(made.value(u"privacy"_qs)[u"id"_qs].toInt(), int(privacy));
+        QCOMPARE(made.value(u"videoChannel"_qs)[u"id"_qs].toInt(), channelId);
+        QCOMPARE(made.value(u"thumbnailSize"_qs).toInt(), 0);
+        // The list shows it without being asked to.
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 1, 20000);
+        QCOMPARE(roleOf(playlists, 0, "id").toLongLong(), answer.id);
+    }
+
+    void createPlaylistSendsTheThumbnailAsJpeg()
+    {
+        // Noise does not compress: as PNG this is far over what the instance takes.
+        QImage noise(2400, 1800, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate() | 0xff000000;
+        }
+        const QString picture = m_dir.filePath(u"noise.png"_qs);
+        QVERIFY(noise.save(picture));
+        QVERIFY(QFileInfo(picture).size() > 8'000'000);
+
+        const auto catalog = catalogWith();
+        const Answer answer = answerOf(catalog->createPlaylist(u"Noisy"_qs, QUrl::fromLocalFile(picture).toString()));
+        QCOMPARE(answer.outcome, CatalogReply::Done);
+        const QJsonObject made = serverPlaylist(answer.id);
+        QCOMPARE(made.value(u"thumbnailType"_qs).toString(), u"image/jpeg"_qs);
+        QVERIFY(made.value(u"thumbnailSize"_qs).toInt() < PeerTubeCatalog::maxThumbnailBytes);
+
+        QNetworkAccessManager network;
+        QNetworkReply *reply = network.get(
+                QNetworkRequest(m_server.instance().resolved(QUrl(made.value(u"thumbnailPath"_qs).toString()))));
+        QVERIFY(QSignalSpy(reply, &QNetworkReply::finished).wait(10000));
+        const QImage sent = QImage::fromData(reply->readAll(), "JPEG");
+        reply->deleteLater();
+        QCOMPARE(sent.size(), QSize(640, 480));
+
+        const Answer broken = answerOf(
+                catalog->createPlaylist(u"Broken"_qs, QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/broken.png")));
+        QCOMPARE(broken.outcome, CatalogReply::Refused);
+        QVERIFY2(broken.reason.contains(u"broken.png"_qs), qPrintable(broken.reason));
+    }
+
+    void removals()
+    {
+        const QJsonArray elements {QJsonObject {{u"name"_qs, u"Keep"_qs}}, QJsonObject {{u"name"_qs, u"Drop"_qs}}};
+        const QList<qint64> ids = seed({playlistSeed(u"Two"_qs, u"2026-01-01T00:00:00Z"_qs, elements),
+                                        playlistSeed(u"Gone"_qs, u"2026-01-02T00:00:00Z"_qs)});
+        const auto catalog = catalogWith();
+        PagedListModel *playlists = paged(catalog->playlists());
+        PagedListModel *videos = paged(catalog->videos(ids.first()));
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(videos->count(), 2, 20000);
+
+        const qint64 entry = roleOf(videos, 1, "id").toLongLong();
+        QCOMPARE(answerOf(catalog->removeVideo(ids.first(), entry)).outcome, CatalogReply::Done);
+        QTRY_COMPARE_WITH_TIMEOUT(videos->count(), 1, 20000);
+        QCOMPARE(roleOf(videos, 0, "title").toString(), u"Keep"_qs);
+        // Its playlist changed last now, and counts one video.
+        QTRY_COMPARE_WITH_TIMEOUT(roleOf(playlists, 0, "videoCount").toLongLong(), 1, 20000);
+        QCOMPARE(roleOf(playlists, 0, "id").toLongLong(), ids.first());
+
+        QCOMPARE(answerOf(catalog->removePlaylist(ids.last())).outcome, CatalogReply::Done);
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 1, 20000);
+        QVERIFY(serverPlaylist(ids.last()).isEmpty());
+    }
+
+    void refusalsSayWhy()
+    {
+        QJsonObject watchLater = playlistSeed(u"Watch later"_qs, u"2026-01-01T00:00:00Z"_qs);
+        watchLater.insert(u"type"_qs, 2);
+        QJsonObject others = playlistSeed(u"Theirs"_qs, u"2026-01-01T00:00:00Z"_qs);
+        others.insert(u"owner"_qs, u"moderator"_qs);
+        const QList<qint64> ids = seed({watchLater, others, playlistSeed(u"Mine"_qs, u"2026-01-01T00:00:00Z"_qs)});
+        const auto catalog = catalogWith();
+
+        // Asked one at a time: a reply deletes itself once it has finished.
+        const std::pair<std::function<CatalogReply *()>, QString> cases[] = {
+                {[&] { return catalog->removePlaylist(ids.at(0)); },
+                 u"Cannot delete a watch later playlist. (HTTP status 400)"_qs},
+                {[&] { return catalog->removePlaylist(ids.at(1)); },
+                 u"Cannot manage video playlist of another user (HTTP status 403)"_qs},
+                {[&] { return catalog->removePlaylist(999999); }, u"Video playlist not found (HTTP status 404)"_qs},
+                {[&] { return catalog->removeVideo(ids.at(2), 999999); },
+                 u"Video playlist element not found (HTTP status 404)"_qs},
+        };
+        for (const auto &[ask, reason] : cases) {
+            const Answer answer = answerOf(ask());
+            QCOMPARE(answer.outcome, CatalogReply::Refused);
+            QCOMPARE(answer.reason, reason);
+        }
+        QCOMPARE(m_server.state().value(u"playlists"_qs).toArray().size(), 3);
+    }
+
+    void unreachableInstanceFails()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl gone(u"http://127.0.0.1:%1"_qs.arg(closed.serverPort()));
+        closed.close();
+        auto session = std::make_shared<PeerTubeSession>(gone);
+        session->setTokens({u"some-token"_qs, {}});
+        PeerTubeCatalog catalog(session, {});
+        const Answer answer = answerOf(catalog.removePlaylist(1));
+        QCOMPARE(answer.outcome, CatalogReply::Failed);
+        QVERIFY2(answer.reason.startsWith(u"The instance cannot be reached"_qs), qPrintable(answer.reason));
+    }
+
+    void uploadGoesOnWhereTheInstanceStands_data()
+    {
+        QTest::addColumn<QStringList>("faults"); // met by the chunks, in turn
+        QTest::addColumn<qint64>("resumedAt");   // where the chunk after the question starts; -1: no question
+
+        const qint64 mib = 1 << 20;
+        QTest::newRow("no fault") << QStringList() << qint64(-1);
+        // Stored, but the answer is lost: going on after it, not sending it again.
+        QTest::newRow("broken connection after the second chunk")
+                << QStringList {u"ok"_qs, u"drop"_qs, u"drop"_qs, u"drop"_qs} << 2 * mib;
+        QTest::newRow("5xx on the second chunk") << QStringList {u"ok"_qs, u"503"_qs} << mib;
+        QTest::newRow("throttled on the second chunk") << QStringList {u"ok"_qs, u"429"_qs} << qint64(-1);
+    }
+
+    void uploadGoesOnWhereTheInstanceStands()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(qint64, resumedAt);
+        const qint64 size = 3 * (1 << 20) + 12345;
+        const QString file = videoFile(u"holiday.webm"_qs, size);
+        m_server.post(u"/test/faults"_qs,
+                      {{u"put"_qs, QJsonArray::fromStringList(faults)}, {u"maxChunkSize"_qs, 1 << 20}});
+        const qint64 playlist = seed({playlistSeed(u"Trips"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+
+        PeerTubeSettings settings;
+        settings.videoPrivacy = PeerTubePrivacy::Unlisted;
+        const auto catalog = catalogWith(settings);
+        PagedListModel *videos = paged(catalog->videos(playlist));
+        UploadJob *job = catalog->sendVideo(playlist, QUrl::fromLocalFile(file).toString());
+        QStringList reasons;
+        connect(job, &UploadJob::changed, this, [job, &reasons] {
+            if (!job->reason().isEmpty() && job->state() == UploadJob::Running)
+                reasons.append(job->reason());
+        });
+        QCOMPARE(finished(job), UploadJob::Done);
+        QVERIFY2(job->reason().isEmpty(), qPrintable(job->reason()));
+        QCOMPARE(reasons.isEmpty(), faults.isEmpty());
+        if (!faults.isEmpty())
+            QCOMPARE(reasons.first(), u"Waiting for the server"_qs);
+
+        // The instance holds the file as it is, under its name, in the playlist.
+        const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
+        QCOMPARE(elements.size(), 1);
+        const QJsonObject video = serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble()));
+        QCOMPARE(video.value(u"sha256"_qs).toString(), sha256Of(fileBytes(file)));
+        QCOMPARE(video.value(u"name"_qs).toString(), u"holiday"_qs);
+        QCOMPARE(video.value(u"privacy"_qs).toInt(), int(PeerTubePrivacy::Unlisted));
+        QCOMPARE(video.value(u"channelId"_qs).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(videos->count(), 1, 20000);
+        QCOMPARE(roleOf(videos, 0, "title").toString(), u"holiday"_qs);
+
+        // Chunks of the instance's largest size; after a fault, a question
+        // (bytes */SIZE) and the next chunk from the offset it answered.
+        QList<qint64> starts;
+        int question = -1;
+        const QJsonArray log = uploadLog();
+        for (const QJsonValue &request : log) {
+            const QString range = request[u"range"_qs].toString();
+            if (range == u"bytes */%1"_qs.arg(size) && question < 0)
+                question = int(starts.size());
+            else if (range.startsWith(u"bytes "_qs))
+                starts.append(range.mid(6).section(u'-', 0, 0).toLongLong());
+        }
+        QCOMPARE(starts.first(), 0);
+        QCOMPARE(starts.last(), 3 * (1 << 20));
+        if (resumedAt < 0) {
+            QCOMPARE(question, -1);
+        } else {
+            QVERIFY(question > 0);
+            QCOMPARE(starts.at(question), resumedAt);
+        }
+    }
+
+    void refusedUploadsSayWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("quota");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("over quota") << u"big.webm"_qs << 1000
+                                    << u"The instance refused the video: The user video quota is exceeded with this "
+                                       "video. (HTTP status 413)"_qs;
+        QTest::newRow("not a video") << u"notes.txt"_qs << -1
+                                     << u"The instance refused the video: This file is not supported. Please, make "
+                                        "sure it is of the following type: .mp4, .webm, .ogv (HTTP status 415)"_qs;
+    }
+
+    void refusedUploadsSayWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, quota);
+        QFETCH(QString, reason);
+        if (quota >= 0)
+            m_server.post(u"/test/faults"_qs, {{u"quota"_qs, quota}});
+        const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        UploadJob *job = catalog->sendVideo(playlist, videoFile(name, 4096));
+        QCOMPARE(finished(job), UploadJob::Failed);
+        QCOMPARE(job->reason(), reason);
+        QVERIFY(serverPlaylist(playlist).value(u"elements"_qs).toArray().isEmpty());
+        m_server.post(u"/test/faults"_qs, {{u"quota"_qs, QJsonValue()}});
+    }
+
+    void throttledSessionWaitsThenGoesOn()
+    {
+        m_server.post(u"/test/faults"_qs, {{u"post"_qs, QJsonArray {u"429"_qs, u"429"_qs}}});
+        const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        UploadJob *job = catalog->sendVideo(playlist, videoFile(u"later.webm"_qs, 4096));
+        QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 10000);
+        QCOMPARE(job->state(), UploadJob::Running);
+        QCOMPARE(finished(job), UploadJob::Done);
+        int posts = 0;
+        for (const QJsonValue &request : uploadLog())
+            posts += request[u"method"_qs] == u"POST"_qs;
+        QCOMPARE(posts, 3);
+    }
+
+    void cancelDeletesTheUploadSession()
+    {
+        // The second chunk is throttled, which holds the job up long enough.
+        m_server.post(
+                u"/test/faults"_qs,
+                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        UploadJob *queued = nullptr;
+        UploadJob *job = catalog->sendVideo(playlist, videoFile(u"stopped.webm"_qs, 3 << 20));
+        queued = catalog->sendVideo(playlist, videoFile(u"next.webm"_qs, 4096));
+        QCOMPARE(queued->state(), UploadJob::Queued); // one job at a time
+        QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+        job->cancel();
+        QCOMPARE(finished(job), UploadJob::Cancelled);
+
+        const QJsonArray log = uploadLog();
+        const QString uploadId = log.at(1)[u"uploadId"_qs].toString();
+        QVERIFY(!uploadId.isEmpty());
+        QCOMPARE(log.last()[u"method"_qs].toString(), u"DELETE"_qs);
+        QCOMPARE(log.last()[u"uploadId"_qs].toString(), uploadId);
+        // The next job goes on.
+        QCOMPARE(finished(queued), UploadJob::Done);
+        QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+    }
+
+    void uploadCutShortGoesOnAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("fileChanged");
+        QTest::newRow("unchanged file") << false;
+        QTest::newRow("changed file: not resumed") << true;
+    }
+
+    void uploadCutShortGoesOnAtTheNextStart()
+    {
+        QFETCH(bool, fileChanged);
+        const qint64 size = 3 << 20;
+        const QString file = videoFile(u"journey.webm"_qs, size);
+        const QString journal = m_dir.filePath(u"journal-%1.json"_qs.arg(int(fileChanged)));
+        // The second chunk is held up: the app quits while it waits.
+        m_server.post(
+                u"/test/faults"_qs,
+                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const qint64 playlist = seed({playlistSeed(u"Trips"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        {
+            const auto first = catalogWith({}, journal);
+            UploadJob *job = first->sendVideo(playlist, file);
+            QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+        }
+        const QByteArray kept = fileBytes(journal);
+        const QString uploadId = uploadLog().at(1)[u"uploadId"_qs].toString();
+        QVERIFY(!uploadId.isEmpty());
+        QVERIFY2(kept.contains(uploadId.toUtf8()) && kept.contains("\"offset\":1048576"), kept.constData());
+        QVERIFY(!kept.contains(m_token.toUtf8()));
+
+        m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
+        if (fileChanged) {
+            QFile touched(file);
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                                        QFileDevice::FileModificationTime));
+        }
+        const int requestsBefore = int(uploadLog().size());
+        const auto second = catalogWith({}, journal);
+        QAbstractItemModel *uploads = second->uploads();
+        if (fileChanged) {
+            QCOMPARE(uploads->rowCount(), 0);
+            QCOMPARE(fileBytes(journal), QByteArray("[]"));
+            return;
+        }
+        QCOMPARE(uploads->rowCount(), 1);
+        auto *job = uploads->data(uploads->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
+        QCOMPARE(job->playlistId(), playlist);
+        QCOMPARE(finished(job), UploadJob::Done);
+
+        // Asked where it stands, then on from there: no new session.
+        const QJsonArray log = uploadLog();
+        QCOMPARE(log.at(requestsBefore)[u"range"_qs].toString(), u"bytes */%1"_qs.arg(size));
+        QCOMPARE(log.at(requestsBefore)[u"uploadId"_qs].toString(), uploadId);
+        QCOMPARE(log.at(requestsBefore + 1)[u"range"_qs].toString(), u"bytes 1048576-2097151/%1"_qs.arg(size));
+        const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
+        QCOMPARE(elements.size(), 1);
+        QCOMPARE(serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
+                 sha256Of(fileBytes(file)));
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+    }
+
+    void videoNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("base name") << u"/v/My holiday.final.webm"_qs << u"My holiday.final"_qs;
+        QTest::newRow("trimmed") << u"/v/  spaced  .mp4"_qs << u"spaced"_qs;
+        QTest::newRow("padded") << u"/v/ab.mp4"_qs << u"ab_"_qs;
+        QTest::newRow("nothing but an extension") << u"/v/.mp4"_qs << u"___"_qs;
+        QTest::newRow("cut") << u"/v/%1.mp4"_qs.arg(QString(130, u'x')) << QString(120, u'x');
+        // 119 letters and an emoji: cut by characters, not UTF-16 units.
+        QTest::newRow("cut by characters")
+                << u"/v/%1\U0001F600zz.mp4"_qs.arg(QString(119, u'y')) << QString(119, u'y') + u"\U0001F600"_qs;
+    }
+
+    void videoNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QCOMPARE(PeerTubeCatalog::videoNameOf(file), name);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeerTubeCatalog)
+#include "tst_peertube_catalog.moc"
