@@ -246,6 +246,32 @@ private slots:
         QVERIFY(!latest->canFetchMore({}));
     }
 
+    // Only a published live counts as on the air; lives waiting for their
+    // stream or ended do not.
+    void liveIsOnAirWhileOneIsPublished_data()
+    {
+        QTest::addColumn<QList<int>>("liveStates"); // one live per state
+        QTest::addColumn<CatalogService::Live>("live");
+        QTest::newRow("no live at all") << QList<int> {} << CatalogService::OffAir;
+        QTest::newRow("waiting and ended") << QList<int> {4, 5} << CatalogService::OffAir;
+        QTest::newRow("one published") << QList<int> {5, 1} << CatalogService::OnAir;
+    }
+
+    void liveIsOnAirWhileOneIsPublished()
+    {
+        QFETCH(QList<int>, liveStates);
+        QFETCH(CatalogService::Live, live);
+        QJsonArray elements {QJsonObject {{u"name"_qs, u"A recording"_qs}}};
+        for (int state : liveStates)
+            elements.append(
+                    QJsonObject {{u"name"_qs, u"Live %1"_qs.arg(state)}, {u"isLive"_qs, true}, {u"state"_qs, state}});
+        seed({playlistSeed(u"Lives"_qs, u"2026-03-08T00:00:00Z"_qs, elements)});
+        const auto catalog = catalogWith();
+        QCOMPARE(catalog->live(), CatalogService::NoLives);
+        catalog->checkLive();
+        QTRY_COMPARE_WITH_TIMEOUT(catalog->live(), live, 20000);
+    }
+
     void createPlaylist_data()
     {
         QTest::addColumn<PeerTubePrivacy>("privacy");

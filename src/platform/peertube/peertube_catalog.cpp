@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace {
 
@@ -184,6 +185,19 @@ void PeerTubeCatalog::onTokensChanged()
         refreshAll();
         startNextUpload();
     }
+}
+
+void PeerTubeCatalog::checkLive()
+{
+    if (!m_signedIn)
+        return;
+    get(u"/users/me/videos"_qs, u"isLive=true&start=0&count=100"_qs, [this](QNetworkReply *answer) {
+        const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+        if (!page)
+            return; // what it knew stands until the next check
+        const bool onAir = std::any_of(page->items.cbegin(), page->items.cend(), isLiveOnAir);
+        setLive(onAir ? OnAir : OffAir);
+    });
 }
 
 void PeerTubeCatalog::refreshAll()

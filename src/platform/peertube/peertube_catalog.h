@@ -49,6 +49,7 @@ public:
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override { refreshAll(); }
+    void checkLive() override;
 
     // The name a video is sent under: the file's base name, trimmed, cut to
     // or padded to the instance's 3 to 120 characters.

@@ -188,3 +188,10 @@ qint64 readMaxChunkSize(const QByteArray &body)
                                     .value(u"maxChunkSize");
     return size.isDouble() && size.toDouble() > 0 ? qint64(size.toDouble()) : 0;
 }
+
+bool isLiveOnAir(const QJsonObject &video)
+{
+    constexpr int published = 1;
+    return video.value(u"isLive"_qs).toBool()
+            && video.value(u"state"_qs).toObject().value(u"id"_qs).toInt() == published;
+}

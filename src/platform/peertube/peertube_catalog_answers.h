@@ -43,6 +43,10 @@ QVariantList playlistRowOf(const QJsonObject &playlist, const QUrl &instance);
 QVariantList elementRowOf(const QJsonObject &element, qint64 playlistId, const QUrl &instance);
 QVariantList videoRowOf(const QJsonObject &video, const QUrl &instance);
 
+// Whether a video of the user's is a live on the air now (published, not
+// waiting for its stream or ended).
+bool isLiveOnAir(const QJsonObject &video);
+
 // Why the instance refused or failed a request, for people: the
 // problem's detail (or title, or a bare {"error"}), a short plain-text
 // body, or else the status alone.

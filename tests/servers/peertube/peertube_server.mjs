@@ -221,7 +221,7 @@ function thumbnailsOf(item) {
 function videoJson(video) {
     return {
         id: video.id, uuid: video.uuid, shortUUID: video.shortUUID, name: video.name, duration: video.duration,
-        isLive: false, createdAt: video.createdAt, thumbnailPath: `/lazy-static/thumbnails/${video.uuid}.jpg`,
+        isLive: video.isLive ?? false, state: { id: video.state ?? 1 }, createdAt: video.createdAt, thumbnailPath: `/lazy-static/thumbnails/${video.uuid}.jpg`,
         thumbnails: [{ fileUrl: `https://files.example/${video.uuid}.jpg`, width: 280, height: 157 }],
     };
 }
@@ -293,7 +293,9 @@ app.get('/api/v1/users/me/videos', async (req, res) => {
     const token = await authenticated(req, res);
     if (!token)
         return;
-    const items = [...videos.values()].filter(v => v.owner === token.user.username);
+    let items = [...videos.values()].filter(v => v.owner === token.user.username);
+    if (req.query.isLive !== undefined)
+        items = items.filter(v => (v.isLive ?? false) === (req.query.isLive === 'true'));
     if (req.query.sort === '-createdAt')
         items.sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
     page(req, res, items.map(videoJson));
@@ -455,7 +457,8 @@ app.post('/test/seed', express.json(), (req, res) => {
             if (entry.type === 0) {
                 const video = {
                     ...shortIds(), owner: playlist.owner, name: element.name, duration: element.duration ?? 1,
-                    createdAt: element.createdAt ?? seed.updatedAt,
+                    createdAt: element.createdAt ?? seed.updatedAt, isLive: element.isLive ?? false,
+                    state: element.state ?? 1,
                 };
                 videos.set(video.id, video);
                 entry.videoId = video.id;
