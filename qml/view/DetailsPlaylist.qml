@@ -168,6 +168,8 @@ NavigationPage {
             required property string title
             required property url thumbnail
             required property url file
+            // Deleted or private by now: greyed, still removable.
+            required property bool unavailable
 
             width: grid.cellWidth
             height: grid.cellHeight
@@ -182,6 +184,8 @@ NavigationPage {
                 grid.positionViewAtIndex(cell.index, GridView.Contain)
 
             contentItem: VideoCard {
+                opacity: cell.unavailable ? 0.4 : 1
+
                 ContentPicture {
                     objectName: "picture"
                     anchors.fill: parent
@@ -201,9 +205,20 @@ NavigationPage {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 20
+                    visible: !cell.unavailable
                     name: "play_arrow"
                     size: 35
                     color: ColorConstants.white
+                }
+                Label {
+                    objectName: "unavailableTitle"
+                    anchors.centerIn: parent
+                    width: parent.width - 24
+                    visible: cell.unavailable
+                    text: cell.title
+                    color: ColorConstants.white
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                 }
             }
 

@@ -34,6 +34,17 @@ VideoCard {
             elide: Text.ElideMiddle
         }
 
+        // Why a job under way waits ("Waiting for the server"), if it does.
+        Label {
+            objectName: "uploadNote"
+            Layout.fillWidth: true
+            visible: !card.failed && text !== ""
+            text: card.job?.reason ?? ""
+            color: ColorConstants.white
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

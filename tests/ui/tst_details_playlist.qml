@@ -167,6 +167,28 @@ TestCase {
         }
     }
 
+    // A video the playlist still lists but nobody can watch any more is a
+    // greyed card that names it, plays nothing and can be removed.
+    function test_anUnavailableVideoIsGreyedAndRemovable() {
+        const navigator = openDetails(1);
+        const details = navigator.currentItem;
+        catalog.addUnavailableVideo(playlistId, "Deleted video");
+        tryVerify(() => cells(details).length === 2);
+        const cell = cells(details)[0];
+        compare(cell.title, "Deleted video");
+        compare(cell.contentItem.opacity, 0.4);
+        verify(findChild(cell, "unavailableTitle").visible);
+        verify(!findChild(cell, "playIcon").visible);
+        compare(cells(details)[1].contentItem.opacity, 1);
+        mouseClick(cell);
+        compare(navigator.depth, 1);
+        const entryId = cell.id;
+        longPress(cell);
+        mouseClick(findChild(openAlerts()[0], "confirmAction"));
+        compare(catalog.requests, ["removeVideo " + playlistId + " " + entryId]);
+        tryVerify(() => cells(details).length === 1);
+    }
+
     function test_cancelRemovesNothing() {
         const navigator = openDetails();
         longPress(cells(navigator.currentItem)[2]);
@@ -225,6 +247,13 @@ TestCase {
 
         catalog.moveUpload(running, 50, 200);
         compare(findChild(uploadCards(details)[0], "progressRing").progress, 0.25);
+        // A job that waits says why, without failing.
+        const note = findChild(uploadCards(details)[0], "uploadNote");
+        verify(!note.visible);
+        catalog.noteUpload(running, "Waiting for the server");
+        compare(note.text, "Waiting for the server");
+        verify(note.visible);
+        verify(findChild(uploadCards(details)[0], "progressRing").visible);
 
         mouseClick(findChild(uploadCards(details)[2], "cancelUpload"));
         compare(cancelled.state, UploadJob.Cancelled);

@@ -40,7 +40,8 @@ public:
     // or empty), videoCount, changed, subtitle.
     virtual QAbstractItemModel *playlists() = 0;
     // Roles: id (the entry's), playlistId, title, thumbnail, durationMs,
-    // file (a local address where the backend has one), added.
+    // file (a local address where the backend has one), added, and
+    // unavailable (a deleted or private video the playlist still lists).
     Q_INVOKABLE virtual QAbstractItemModel *videos(qint64 playlistId) = 0;
     // The five videos added last, across playlists; the roles of videos().
     virtual QAbstractItemModel *latestVideos() = 0;

@@ -8,7 +8,8 @@
 namespace {
 
 const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
-const QList<QByteArray> videoRoles {"id", "playlistId", "title", "thumbnail", "durationMs", "file", "added"};
+const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
+                                    "durationMs", "file",       "added", "unavailable"};
 
 QString addressOf(const QString &path)
 {
@@ -22,7 +23,8 @@ PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
 
 PagedListModel::Row rowOf(const LocalCatalogStore::Entry &e)
 {
-    return {e.id, e.playlistId, e.title, addressOf(e.thumbnail), e.durationMs, addressOf(e.file), e.added};
+    // Every video of this catalog is there to be played.
+    return {e.id, e.playlistId, e.title, addressOf(e.thumbnail), e.durationMs, addressOf(e.file), e.added, false};
 }
 
 template<typename Item>

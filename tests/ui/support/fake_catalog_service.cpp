@@ -9,7 +9,8 @@
 namespace {
 
 const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
-const QList<QByteArray> videoRoles {"id", "playlistId", "title", "thumbnail", "durationMs", "file", "added"};
+const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
+                                    "durationMs", "file",       "added", "unavailable"};
 
 } // namespace
 
@@ -29,7 +30,7 @@ FakeCatalogService::FakeCatalogService(QObject *parent) : CatalogService(parent)
         QList<std::pair<qint64, PagedListModel::Row>> all;
         for (const Playlist &p : std::as_const(m_playlists)) {
             for (const Video &v : p.videos)
-                all.append({v.added, {v.id, p.id, v.title, v.thumbnail, 1500, v.file, v.added}});
+                all.append({v.added, {v.id, p.id, v.title, v.thumbnail, 1500, v.file, v.added, v.unavailable}});
         }
         std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         QList<PagedListModel::Row> rows;
@@ -64,7 +65,7 @@ QAbstractItemModel *FakeCatalogService::videos(qint64 playlistId)
         QList<PagedListModel::Row> rows;
         if (const Playlist *p = find(playlistId)) {
             for (const Video &v : p->videos)
-                rows.append({v.id, p->id, v.title, v.thumbnail, 1500, v.file, v.added});
+                rows.append({v.id, p->id, v.title, v.thumbnail, 1500, v.file, v.added, v.unavailable});
         }
         return rows;
     });
@@ -114,8 +115,17 @@ qint64 FakeCatalogService::addVideo(qint64 playlistId, const QString &title, con
     if (!p)
         return -1;
     const qint64 id = ++m_lastId;
-    p->videos.prepend({id, title, thumbnail, file, ++m_clock});
+    p->videos.prepend({id, title, thumbnail, file, ++m_clock, false});
     touch(playlistId);
+    reloadAll();
+    return id;
+}
+
+qint64 FakeCatalogService::addUnavailableVideo(qint64 playlistId, const QString &title)
+{
+    const qint64 id = addVideo(playlistId, title);
+    if (Playlist *p = find(playlistId); p && id > 0)
+        p->videos.first().unavailable = true;
     reloadAll();
     return id;
 }

@@ -53,6 +53,8 @@ public:
     // Adds a video to a playlist as the latest one; gives its entry id.
     Q_INVOKABLE qint64 addVideo(qint64 playlistId, const QString &title, const QString &thumbnail = {},
                                 const QString &file = {});
+    // Adds an element whose video cannot be watched (deleted, private).
+    Q_INVOKABLE qint64 addUnavailableVideo(qint64 playlistId, const QString &title);
     Q_INVOKABLE void setProblem(const QString &problem);
     // What the next live checks find.
     Q_INVOKABLE void setLiveAnswer(CatalogService::Live live) { m_liveAnswer = live; }
@@ -62,6 +64,8 @@ public:
     // Answers every held change as it would have been answered.
     Q_INVOKABLE void answerHeld();
     Q_INVOKABLE void moveUpload(UploadJob *job, qint64 done, qint64 total);
+    // Says why a job under way waits.
+    Q_INVOKABLE void noteUpload(UploadJob *job, const QString &reason) { job->setReason(reason); }
     // Ends an upload; a done one adds its video to its playlist.
     Q_INVOKABLE void endUpload(UploadJob *job, UploadJob::State state, const QString &reason = {});
 
@@ -79,6 +83,7 @@ private:
         QString thumbnail;
         QString file;
         qint64 added;
+        bool unavailable;
     };
     struct Playlist {
         qint64 id;
