@@ -35,7 +35,9 @@ QString absoluteOn(const QUrl &instance, const QString &address)
         return {};
     const QUrl resolved = instance.resolved(url);
     const QString scheme = resolved.scheme();
-    return scheme == u"https" || scheme == u"http" ? resolved.toString() : QString();
+    // A web address with no host ("https:?//…") leads nowhere.
+    const bool onTheWeb = (scheme == u"https" || scheme == u"http") && !resolved.host().isEmpty();
+    return onTheWeb ? resolved.toString() : QString();
 }
 
 } // namespace
