@@ -1,5 +1,7 @@
 #include "platform/peertube/peertube_catalog_answers.h"
 
+#include <cmath>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,9 +23,17 @@ QDateTime dateOf(const QJsonValue &value)
 }
 
 // Ids are numbers; a value that is not one reads as 0, which no row has.
+// A JSON number as a whole number; 0 for one no qint64 holds (converting
+// those is undefined behaviour).
+qint64 wholeNumberOf(double value)
+{
+    constexpr double limit = 9.2e18; // just under 2^63
+    return std::isfinite(value) && std::abs(value) < limit ? qint64(value) : 0;
+}
+
 qint64 idOf(const QJsonValue &value)
 {
-    return value.isDouble() ? qint64(value.toDouble()) : 0;
+    return value.isDouble() ? wholeNumberOf(value.toDouble()) : 0;
 }
 
 QString absoluteOn(const QUrl &instance, const QString &address)
@@ -50,7 +60,7 @@ std::optional<PeerTubeListPage> readListPage(const QByteArray &body)
     if (!total.isDouble() || !data.isArray())
         return std::nullopt;
     PeerTubeListPage page;
-    page.total = std::max<qint64>(0, qint64(total.toDouble()));
+    page.total = std::max<qint64>(0, wholeNumberOf(total.toDouble()));
     for (const QJsonValue &item : data.toArray()) {
         if (item.isObject())
             page.items.append(item.toObject());
@@ -101,7 +111,7 @@ QVariantList playlistRowOf(const QJsonObject &playlist, const QUrl &instance)
     return {idOf(playlist.value(u"id")),
             playlist.value(u"displayName").toString(),
             thumbnailAddressOf(playlist, instance),
-            qint64(count.toDouble(0)),
+            wholeNumberOf(count.toDouble(0)),
             dateOf(playlist.value(u"updatedAt")),
             QString()};
 }
@@ -112,7 +122,7 @@ QVariantList videoRowOf(const QJsonObject &video, const QUrl &instance)
             qint64(0),
             video.value(u"name").toString(),
             thumbnailAddressOf(video, instance),
-            qint64(video.value(u"duration").toDouble(0) * 1000),
+            wholeNumberOf(video.value(u"duration").toDouble(0) * 1000),
             QString(),
             dateOf(video.value(u"createdAt")),
             false};
@@ -188,7 +198,7 @@ qint64 readMaxChunkSize(const QByteArray &body)
                                     .value(u"resumableUpload")
                                     .toObject()
                                     .value(u"maxChunkSize");
-    return size.isDouble() && size.toDouble() > 0 ? qint64(size.toDouble()) : 0;
+    return size.isDouble() && size.toDouble() > 0 ? wholeNumberOf(size.toDouble()) : 0;
 }
 
 bool isLiveOnAir(const QJsonObject &video)

@@ -31,10 +31,10 @@ PeerTubeUploadJournal::PeerTubeUploadJournal(const QString &path) : m_path(path)
         Entry entry {object.value(u"instance").toString(),
                      object.value(u"uploadId").toString(),
                      object.value(u"file").toString(),
-                     qint64(object.value(u"size").toDouble()),
-                     QDateTime::fromMSecsSinceEpoch(qint64(object.value(u"modified").toDouble()), Qt::UTC),
-                     qint64(object.value(u"playlistId").toDouble()),
-                     qint64(object.value(u"offset").toDouble())};
+                     object.value(u"size").toInteger(),
+                     QDateTime::fromMSecsSinceEpoch(object.value(u"modified").toInteger(), Qt::UTC),
+                     object.value(u"playlistId").toInteger(),
+                     object.value(u"offset").toInteger()};
         if (!entry.uploadId.isEmpty() && !entry.file.isEmpty() && entry.size > 0)
             m_entries.append(entry);
     }
