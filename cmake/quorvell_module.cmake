@@ -8,6 +8,7 @@ target_sources(quorvell PRIVATE
     src/app/enter_presses_buttons.cpp src/app/enter_presses_buttons.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
+    src/app/picture_cache.cpp src/app/picture_cache.h
     src/app/startup_report.cpp src/app/startup_report.h
     src/app/window_geometry.cpp src/app/window_geometry.h
     src/app/window_geometry_store.cpp src/app/window_geometry_store.h

@@ -2,6 +2,7 @@
 
 #include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
+#include "app/picture_cache.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -29,6 +30,9 @@ void prepareEngine(QQmlEngine &engine)
     // Qt 6.4 does not search the module resource prefix by default.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
+    // The engine does not own its factory, and every engine of a run shares one.
+    static PictureCache pictureCache;
+    engine.setNetworkAccessManagerFactory(&pictureCache);
 }
 
 QUrl rootViewUrl()

@@ -18,7 +18,7 @@ void applyIdentity();
 void applyLookAndLocale();
 
 // Lets the engine find the app's own QML module, compiled into the binary,
-// and its icons.
+// and its icons, and keeps the pictures it fetches in a disk cache.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view.

@@ -15,10 +15,10 @@
 //
 // For the tests beside the API: POST /test/expire-access-tokens makes every
 // access token issued so far expire (their refresh tokens stay valid);
-// GET /test/state tells how often the client credentials were fetched,
+// GET /test/state tells how often the client credentials and thumbnails were fetched,
 // which tokens were revoked, the upload requests seen and the playlists and
 // videos held. POST /test/seed adds playlists ({playlists: [{owner,
-// displayName, updatedAt, type, elements: [{type, name, duration}]}]});
+// displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
 // the answer), "503" or "429" for one upload request with a body; and
@@ -64,6 +64,7 @@ const tokens = new Map(); // access token -> saved token
 const refreshTokens = new Map(); // refresh token -> saved token
 const revoked = [];
 let clientFetches = 0;
+let thumbnailFetches = 0;
 
 // The model sees the request's two-factor header, as the real server's does.
 function modelFor(req) {
@@ -381,6 +382,9 @@ app.get('/lazy-static/thumbnails/:file', (req, res) => {
     const playlist = [...playlists.values()].find(p => p.uuid === uuid);
     if (!playlist?.thumbnail)
         return res.status(404).end();
+    thumbnailFetches++;
+    // PeerTube serves its lazy static files with a two-hour lifetime.
+    res.set('Cache-Control', 'public, max-age=7200');
     res.type(playlist.thumbnailType ?? 'application/octet-stream').send(playlist.thumbnail);
 });
 
@@ -491,7 +495,7 @@ app.post('/test/expire-access-tokens', (req, res) => {
 });
 
 app.get('/test/state', (req, res) => res.json({
-    clientFetches, revoked, uploads: uploadLog,
+    clientFetches, thumbnailFetches, revoked, uploads: uploadLog,
     playlists: [...playlists.values()].map(p => ({
         ...playlistJson(p), owner: p.owner, elements: p.elements,
         thumbnailType: p.thumbnail ? p.thumbnailType : null, thumbnailSize: p.thumbnail?.length ?? 0,
