@@ -10,10 +10,7 @@ QString PictureCache::defaultFolder()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("pictures"));
 }
 
-PictureCache::PictureCache(QString folder)
-    : m_folder(std::move(folder))
-{
-}
+PictureCache::PictureCache(QString folder) : m_folder(std::move(folder)) { }
 
 QNetworkAccessManager *PictureCache::create(QObject *parent)
 {

@@ -43,9 +43,10 @@ private slots:
     {
         QVERIFY(m_server.start(true));
         m_server.post(u"/test/seed"_qs,
-                      QJsonObject {{u"playlists"_qs, QJsonArray {QJsonObject {{u"displayName"_qs, u"Evening news"_qs},
-                                                                             {u"updatedAt"_qs, u"2026-12-01T10:00:00Z"_qs},
-                                                                             {u"thumbnail"_qs, true}}}}});
+                      QJsonObject {{u"playlists"_qs,
+                                    QJsonArray {QJsonObject {{u"displayName"_qs, u"Evening news"_qs},
+                                                             {u"updatedAt"_qs, u"2026-12-01T10:00:00Z"_qs},
+                                                             {u"thumbnail"_qs, true}}}}});
         const QJsonArray playlists = m_server.state().value(u"playlists"_qs).toArray();
         QCOMPARE(playlists.size(), 1);
         m_thumbnail = m_server.instance().resolved(QUrl(playlists.first()[u"thumbnailPath"_qs].toString()));

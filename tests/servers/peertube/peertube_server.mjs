@@ -16,7 +16,7 @@
 // For the tests beside the API: POST /test/expire-access-tokens makes every
 // access token issued so far expire (their refresh tokens stay valid);
 // GET /test/state tells how often the client credentials and thumbnails were fetched,
-// which tokens were revoked, the upload requests seen and the playlists and
+// which tokens were issued and revoked, the upload requests seen and the playlists and
 // videos held. POST /test/seed adds playlists ({playlists: [{owner,
 // displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
@@ -63,6 +63,7 @@ class InvalidTwoFactorError extends OAuthError {
 const tokens = new Map(); // access token -> saved token
 const refreshTokens = new Map(); // refresh token -> saved token
 const revoked = [];
+const issued = []; // every token pair handed out, for tests that look for leaks
 let clientFetches = 0;
 let thumbnailFetches = 0;
 
@@ -87,6 +88,7 @@ function modelFor(req) {
         },
         async saveToken(token, savedClient, user) {
             const saved = { ...token, client: savedClient, user };
+            issued.push({ accessToken: token.accessToken, refreshToken: token.refreshToken });
             tokens.set(token.accessToken, saved);
             refreshTokens.set(token.refreshToken, saved);
             return saved;
@@ -495,7 +497,7 @@ app.post('/test/expire-access-tokens', (req, res) => {
 });
 
 app.get('/test/state', (req, res) => res.json({
-    clientFetches, thumbnailFetches, revoked, uploads: uploadLog,
+    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog,
     playlists: [...playlists.values()].map(p => ({
         ...playlistJson(p), owner: p.owner, elements: p.elements,
         thumbnailType: p.thumbnail ? p.thumbnailType : null, thumbnailSize: p.thumbnail?.length ?? 0,
