@@ -1,6 +1,5 @@
-// What a PeerTube instance answers: the first two input bytes pick the HTTP
-// status, the next up to the first newline is the x-peertube-otp header, the
-// rest is the body, read as a client, token and account answer alike.
+// What a PeerTube instance answers (fuzz::httpAnswerOf), its header read as
+// x-peertube-otp and its body read as a client, token and account answer alike.
 
 #include "fuzz_support.h"
 #include "platform/peertube/peertube_answers.h"
@@ -9,12 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray input = fuzz::bytesOf(data, size);
-    const int status = input.size() >= 2 ? quint8(input.at(0)) * 256 + quint8(input.at(1)) : 200;
-    const QByteArray rest = input.size() >= 2 ? input.mid(2) : input;
-    const qsizetype newline = rest.indexOf('\n');
-    const QByteArray header = newline < 0 ? QByteArray() : rest.left(newline);
-    const QByteArray body = newline < 0 ? rest : rest.mid(newline + 1);
+    const auto [status, header, body] = fuzz::httpAnswerOf(fuzz::bytesOf(data, size));
 
     if (const std::optional<PeerTubeClient> client = readClientAnswer(body))
         fuzz::require(!client->id.isEmpty() && !client->secret.isEmpty(), "a client has an id and a secret");

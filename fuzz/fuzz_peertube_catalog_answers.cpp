@@ -1,6 +1,5 @@
-// What a PeerTube instance answers the catalog: the first two input bytes
-// pick the HTTP status, the next up to the first newline is a header (read
-// as Range and as Location), the rest is the body, read as every list,
+// What a PeerTube instance answers the catalog (fuzz::httpAnswerOf), its
+// header read as Range and as Location and its body read as every list,
 // account, problem and upload answer alike.
 
 #include "fuzz_support.h"
@@ -20,12 +19,7 @@ void requireShowable(const QString &address)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray input = fuzz::bytesOf(data, size);
-    const int status = input.size() >= 2 ? quint8(input.at(0)) * 256 + quint8(input.at(1)) : 200;
-    const QByteArray rest = input.size() >= 2 ? input.mid(2) : input;
-    const qsizetype newline = rest.indexOf('\n');
-    const QByteArray header = newline < 0 ? QByteArray() : rest.left(newline);
-    const QByteArray body = newline < 0 ? rest : rest.mid(newline + 1);
+    const auto [status, header, body] = fuzz::httpAnswerOf(fuzz::bytesOf(data, size));
     const QUrl instance(u"https://tube.example"_qs);
 
     if (const auto page = readListPage(body)) {

@@ -24,6 +24,20 @@ QString writeScratchFile(const QByteArray &bytes)
     return path;
 }
 
+HttpAnswer httpAnswerOf(const QByteArray &input)
+{
+    HttpAnswer answer;
+    QByteArray rest = input;
+    if (input.size() >= 2) {
+        answer.status = quint8(input.at(0)) * 256 + quint8(input.at(1));
+        rest = input.mid(2);
+    }
+    const qsizetype newline = rest.indexOf('\n');
+    answer.header = newline < 0 ? QByteArray() : rest.left(newline);
+    answer.body = newline < 0 ? rest : rest.mid(newline + 1);
+    return answer;
+}
+
 void require(bool holds, const char *what)
 {
     if (holds)

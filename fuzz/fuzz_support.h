@@ -22,6 +22,16 @@ inline QByteArray bytesOf(const std::uint8_t *data, std::size_t size)
     return QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 }
 
+// An HTTP answer made from the input: the first two bytes pick the status
+// (200 when there are fewer), the next up to the first newline is one
+// header's value, the rest is the body.
+struct HttpAnswer {
+    int status = 200;
+    QByteArray header;
+    QByteArray body;
+};
+HttpAnswer httpAnswerOf(const QByteArray &input);
+
 // Writes the input to this process's scratch file and returns its path, for
 // code whose only way in is a file.
 QString writeScratchFile(const QByteArray &bytes);
