@@ -30,17 +30,12 @@ SignInReply *LocalSignInProvider::signIn(const QString &user, const QString &pas
                    qUtf8Printable(user), static_cast<long long>(delayMs));
         // Precise: a coarse timer may fire early, before the hold-back ends.
         QTimer::singleShot(delayMs, Qt::PreciseTimer, reply, [this, reply, user, password] {
-            QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
-                return store.signIn(user, password, now);
-            }).then(reply, [this, reply, user](const AccountStore::Answer &answer) {
-                if (answer.outcome == SignInReply::Accepted)
-                    qCInfo(lcSignIn, "Sign-in of \"%s\" accepted.", qUtf8Printable(user));
-                else
-                    qCWarning(lcSignIn, "Sign-in of \"%s\" not accepted: %s", qUtf8Printable(user),
-                              qUtf8Printable(answer.reason));
-                reply->finish(answer.outcome, answer.reason, answer.token);
-                refreshFirstAdministratorOffer();
-            });
+            answerFromWorker(
+                    reply,
+                    [store = m_store, user, password, now = m_clock()]() mutable {
+                        return store.signIn(user, password, now);
+                    },
+                    u"Sign-in of \"%1\" accepted."_qs.arg(user), u"Sign-in of \"%1\" not accepted"_qs.arg(user));
         });
     });
     return reply;
@@ -63,18 +58,28 @@ SignInReply *LocalSignInProvider::checkSession(const QString &token)
 SignInReply *LocalSignInProvider::createFirstAdministrator(const QString &user, const QString &password)
 {
     auto *reply = new SignInReply(this);
-    QtConcurrent::run(&m_worker, [store = m_store, user, password, now = m_clock()]() mutable {
-        return store.addFirstAdministrator(user, password, now);
-    }).then(reply, [this, reply, user](const AccountStore::Answer &answer) {
-        if (answer.outcome == SignInReply::Accepted)
-            qCInfo(lcSignIn, "First administrator \"%s\" created and signed in.", qUtf8Printable(user));
-        else
-            qCWarning(lcSignIn, "First administrator \"%s\" not created: %s", qUtf8Printable(user),
-                      qUtf8Printable(answer.reason));
-        reply->finish(answer.outcome, answer.reason, answer.token);
-        refreshFirstAdministratorOffer();
-    });
+    answerFromWorker(
+            reply,
+            [store = m_store, user, password, now = m_clock()]() mutable {
+                return store.addFirstAdministrator(user, password, now);
+            },
+            u"First administrator \"%1\" created and signed in."_qs.arg(user),
+            u"First administrator \"%1\" not created"_qs.arg(user));
     return reply;
+}
+
+void LocalSignInProvider::answerFromWorker(SignInReply *reply, std::function<AccountStore::Answer()> work,
+                                           const QString &accepted, const QString &refused)
+{
+    QtConcurrent::run(&m_worker, std::move(work))
+            .then(reply, [this, reply, accepted, refused](const AccountStore::Answer &answer) {
+                if (answer.outcome == SignInReply::Accepted)
+                    qCInfo(lcSignIn, "%s", qUtf8Printable(accepted));
+                else
+                    qCWarning(lcSignIn, "%s: %s", qUtf8Printable(refused), qUtf8Printable(answer.reason));
+                reply->finish(answer.outcome, answer.reason, answer.token);
+                refreshFirstAdministratorOffer();
+            });
 }
 
 void LocalSignInProvider::refreshFirstAdministratorOffer()

@@ -32,6 +32,10 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
+    // Runs work on the worker, logs its answer (accepted, or refused with
+    // the reason) and answers reply with it.
+    void answerFromWorker(SignInReply *reply, std::function<AccountStore::Answer()> work, const QString &accepted,
+                          const QString &refused);
     // Reads the file on the worker and offers the first administrator
     // while it has no account.
     void refreshFirstAdministratorOffer();
