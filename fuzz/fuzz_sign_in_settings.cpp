@@ -1,6 +1,6 @@
 // The sign-in settings file: whatever it holds, it chooses a provider or
-// none with a reason, and an OpenID Connect issuer is always one the app
-// may speak to.
+// none with a reason, and an OpenID Connect issuer or a PeerTube instance
+// is always one the app may speak to.
 
 #include "fuzz_support.h"
 #include "platform/signin/sign_in_settings.h"
@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case SignInSettings::Provider::OpenIdConnect:
         fuzz::require(SignInSettings::isAllowedAddress(settings.issuer), "the issuer's address is allowed");
         fuzz::require(!settings.clientId.isEmpty(), "an OpenID Connect client has an id");
+        break;
+    case SignInSettings::Provider::PeerTube:
+        fuzz::require(SignInSettings::isAllowedAddress(settings.peerTube.instance),
+                      "the instance's address is allowed");
         break;
     case SignInSettings::Provider::None:
         fuzz::require(!settings.problem.isEmpty(), "no provider comes with a reason");
