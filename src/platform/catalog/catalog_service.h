@@ -38,10 +38,14 @@ public:
 
     // Roles of playlists(): id, title, thumbnail (an address an Image shows,
     // or empty), videoCount, changed, subtitle.
+    static inline const QList<QByteArray> playlistRoles {"id",         "title",   "thumbnail",
+                                                         "videoCount", "changed", "subtitle"};
     virtual QAbstractItemModel *playlists() = 0;
     // Roles: id (the entry's), playlistId, title, thumbnail, durationMs,
     // file (a local address where the backend has one), added, and
     // unavailable (a deleted or private video the playlist still lists).
+    static inline const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
+                                                      "durationMs", "file",       "added", "unavailable"};
     Q_INVOKABLE virtual QAbstractItemModel *videos(qint64 playlistId) = 0;
     // The five videos added last, across playlists; the roles of videos().
     virtual QAbstractItemModel *latestVideos() = 0;

@@ -7,10 +7,6 @@
 
 namespace {
 
-const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
-const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
-                                    "durationMs", "file",       "added", "unavailable"};
-
 QString addressOf(const QString &path)
 {
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();

@@ -19,10 +19,6 @@
 
 namespace {
 
-const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
-const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
-                                    "durationMs", "file",       "added", "unavailable"};
-
 // A picture as JPEG under maxBytes, at the best quality that fits.
 QByteArray jpegUnder(const QImage &picture, qint64 maxBytes)
 {

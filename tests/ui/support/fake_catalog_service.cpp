@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QList<QByteArray> playlistRoles {"id", "title", "thumbnail", "videoCount", "changed", "subtitle"};
-const QList<QByteArray> videoRoles {"id",         "playlistId", "title", "thumbnail",
-                                    "durationMs", "file",       "added", "unavailable"};
-
-} // namespace
-
 FakeCatalogService::FakeCatalogService(QObject *parent) : CatalogService(parent), m_uploads(new UploadListModel(this))
 {
     m_playlistModel = pagedOver(playlistRoles, [this] {
