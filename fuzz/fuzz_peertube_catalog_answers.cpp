@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const QJsonObject &item : page->items) {
             const QVariantList playlist = playlistRowOf(item, instance);
             fuzz::require(playlist.size() == 6, "a playlist row has every role");
+            fuzz::require(playlist.at(3).toLongLong() >= 0, "a playlist's video count is not negative");
+            fuzz::require(playlist.at(5).toString().isEmpty() == (playlist.at(3).toLongLong() == 0),
+                          "a playlist's subtitle is empty exactly when it has no video");
             requireShowable(playlist.at(2).toString());
             const QVariantList element = elementRowOf(item, 7, instance);
             fuzz::require(element.size() == 8 && element.at(1).toLongLong() == 7, "an element row has its playlist");

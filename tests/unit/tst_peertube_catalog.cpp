@@ -194,6 +194,8 @@ private slots:
         QCOMPARE(last.value(u"title"_qs), u"Pictured"_qs);
         QCOMPARE(last.value(u"id"_qs).toLongLong(), ids.last());
         QCOMPARE(last.value(u"videoCount"_qs).toLongLong(), 2);
+        QCOMPARE(last.value(u"subtitle"_qs).toString(), u"2 videos"_qs);
+        QCOMPARE(roleOf(playlists, 0, "subtitle"), QString()); // shown as "No videos yet"
         QCOMPARE(last.value(u"thumbnail"_qs).toString(),
                  m_server.instance().toString() + u"/lazy-static/thumbnails/"_qs
                          + serverPlaylist(ids.last()).value(u"uuid"_qs).toString() + u".jpg"_qs);

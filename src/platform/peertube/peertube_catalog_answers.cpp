@@ -107,13 +107,18 @@ QVariantList playlistRowOf(const QJsonObject &playlist, const QUrl &instance)
     // Some versions of the API documentation spell the count videoLength.
     const QJsonValue count =
             playlist.contains(u"videosLength") ? playlist.value(u"videosLength") : playlist.value(u"videoLength");
-    // The marquee's subtitle would cost a request per playlist: left empty.
+    const qint64 videoCount = std::max<qint64>(0, wholeNumberOf(count.toDouble(0)));
+    // The videos' titles would cost a request per playlist: the subtitle
+    // counts them instead, and stays empty for a playlist without any.
+    const QString subtitle = videoCount == 0 ? QString()
+            : videoCount == 1                ? QStringLiteral("1 video")
+                                             : QStringLiteral("%1 videos").arg(videoCount);
     return {idOf(playlist.value(u"id")),
             playlist.value(u"displayName").toString(),
             thumbnailAddressOf(playlist, instance),
-            wholeNumberOf(count.toDouble(0)),
+            videoCount,
             dateOf(playlist.value(u"updatedAt")),
-            QString()};
+            subtitle};
 }
 
 QVariantList videoRowOf(const QJsonObject &video, const QUrl &instance)
