@@ -4,6 +4,11 @@
 // given as the only argument. It ends by leaving the app through the exit
 // question. Run it under a display server (scripts/screenshots uses Xvfb).
 //
+// With --peertube INSTANCE it runs on a PeerTube instance instead of a local
+// catalog: the instance must have the account "admin" with the tour's
+// password, and the tour fills it the same way. Screens only the embedded
+// sign-in provider has are left out.
+//
 // With --idle SCREEN SECONDS it goes to one screen instead, leaves it alone
 // and reports the CPU time and frames it cost (for scripts/bench).
 
@@ -11,6 +16,7 @@
 #include "idle_measurement.h"
 #include "platform/catalog/local_catalog.h"
 #include "platform/catalog/multimedia_video_probe.h"
+#include "platform/peertube/peertube_settings.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/host_services.h"
 #include "platform/services/platform_services.h"
@@ -25,6 +31,7 @@
 #include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,8 +74,16 @@ TourCondition topPage(const QString &script)
     return Tour::holds(u"(function (page) { return %1; })(navigator.currentItem)"_qs.arg(script));
 }
 
-QList<TourStep> tourSteps(qint64 playlistId)
+// What the tour's steps depend on in the catalog and sign-in service it runs on.
+struct TourSetup {
+    qint64 playlistId = 0;   // a playlist that holds one video
+    QString unsendableVideo; // a file the catalog refuses to send
+    bool embeddedSignIn = true;
+};
+
+QList<TourStep> tourSteps(const TourSetup &setup)
 {
+    const qint64 playlistId = setup.playlistId;
     using namespace Tour;
     const TourCondition splash = shows(u"splash"_qs);
     const auto onTab = [](int index) {
@@ -77,7 +92,7 @@ QList<TourStep> tourSteps(qint64 playlistId)
     // A long press holds until its question is fully open, then lets go.
     const TourCondition questionOpen = inOpenPopup(u"confirmAction"_qs);
     const TourCondition questionGone = gone(u"confirmAction"_qs);
-    return {
+    QList<TourStep> steps {
             {u"01-splash-1280x800.png"_qs, {}, allOf({splash, sized(1280, 800)})},
             {u"02-splash-480x800.png"_qs, resize(480, 800), allOf({splash, sized(480, 800)})},
             // After two seconds and the session check, the shell replaces the splash.
@@ -104,10 +119,9 @@ QList<TourStep> tourSteps(qint64 playlistId)
             {u"13-remove-video-question.png"_qs, release(u"videoCell"_qs), questionOpen},
             {u"14-question-cancelled.png"_qs, click(u"dismissAction"_qs),
              allOf({questionGone, shows(u"playlistDetails"_qs)})},
-            // A file the player cannot open fails on its way in.
             {u"15-details-failed-upload.png"_qs,
              evaluate(u"navigator.currentItem.catalog.sendVideo(%1, '%2')"_qs.arg(playlistId)
-                              .arg(fileUrl("tests/fixtures/media/not-a-video.mp4"))),
+                              .arg(QUrl::fromLocalFile(setup.unsendableVideo).toString())),
              propertyIs(u"uploadProblem"_qs, "visible", true)},
             {{}, click(u"dismissUpload"_qs), gone(u"dismissUpload"_qs)},
             // Taken as soon as the preview is made, while its player still loads.
@@ -135,18 +149,24 @@ QList<TourStep> tourSteps(qint64 playlistId)
             {u"25-login-refused.png"_qs,
              {},
              topPage(u"!page.signingIn && page.signInProblem === 'Incorrect username/email or password'"_qs)},
-            // The tour's account exists, so the login screen does not offer
-            // the first administrator: the screen is opened by hand, and the
-            // provider refuses to make a second one.
-            {u"26-first-administrator.png"_qs, evaluate(push(u"auth/CreateFirstAdministrator"_qs)),
-             shows(u"createFirstAdministrator"_qs)},
-            {u"27-first-administrator-messages.png"_qs,
-             all({type(u"userField"_qs, tourUser), click(u"createButton"_qs)}),
-             propertyIs(u"passwordField"_qs, "errorText", u"The password must have at least 8 characters."_qs)},
-            {u"28-first-administrator-refused.png"_qs,
-             all({type(u"passwordField"_qs, tourPassword), type(u"repeatField"_qs, tourPassword),
-                  click(u"createButton"_qs)}),
-             topPage(u"page.creationProblem === 'An administrator already exists; sign in instead.'"_qs)},
+    };
+    if (setup.embeddedSignIn) {
+        steps += {
+                // The tour's account exists, so the login screen does not offer
+                // the first administrator: the screen is opened by hand, and the
+                // provider refuses to make a second one.
+                {u"26-first-administrator.png"_qs, evaluate(push(u"auth/CreateFirstAdministrator"_qs)),
+                 shows(u"createFirstAdministrator"_qs)},
+                {u"27-first-administrator-messages.png"_qs,
+                 all({type(u"userField"_qs, tourUser), click(u"createButton"_qs)}),
+                 propertyIs(u"passwordField"_qs, "errorText", u"The password must have at least 8 characters."_qs)},
+                {u"28-first-administrator-refused.png"_qs,
+                 all({type(u"passwordField"_qs, tourPassword), type(u"repeatField"_qs, tourPassword),
+                      click(u"createButton"_qs)}),
+                 topPage(u"page.creationProblem === 'An administrator already exists; sign in instead.'"_qs)},
+        };
+    }
+    steps += {
             // Back on the first shell: Playlist was its last tab, so the first
             // back action returns to Home and the second asks.
             {u"29-shell-again.png"_qs, evaluate(u"navigator.pop(null)"_qs), onTab(1)},
@@ -155,6 +175,7 @@ QList<TourStep> tourSteps(qint64 playlistId)
             // "Yes" ends the app: nothing is pictured after it, the tour waits for the app to quit.
             {{}, click(u"confirmAction"_qs), {}, true},
     };
+    return steps;
 }
 
 // The way to each screen the benchmark measures idle, from the shell.
@@ -180,18 +201,27 @@ std::optional<QList<TourStep>> idleSteps(const QString &screen)
     return ways.value(screen);
 }
 
-// An account for the tour and a session for it, stored as the app expects.
-bool provisionSession(const QString &preferencesFile)
+// Signs the tour's account in through the sign-in service the app will use
+// and stores the session as the app expects.
+bool provisionSession(SignInService &signIn, const QString &preferencesFile)
 {
-    AccountStore accounts(AccountStore::defaultFilePath());
-    accounts.add(tourUser, tourPassword); // may exist from an earlier tour
-    const AccountStore::Answer session = accounts.signIn(tourUser, tourPassword, QDateTime::currentDateTimeUtc());
-    if (session.outcome != SignInReply::Accepted) {
-        qCritical("Cannot sign the tour's account in: %s", qUtf8Printable(session.reason));
+    SignInReply *reply = signIn.signIn(tourUser, tourPassword);
+    SignInReply::Outcome outcome = SignInReply::Pending;
+    QString token;
+    QString reason = u"no answer"_qs;
+    // The reply may go once it has answered: its answer is copied as it comes.
+    QObject::connect(reply, &SignInReply::finished, reply, [&] {
+        outcome = reply->outcome();
+        token = reply->token();
+        reason = reply->reason();
+    });
+    QSignalSpy(reply, &SignInReply::finished).wait(60000);
+    if (outcome != SignInReply::Accepted) {
+        qCritical("Cannot sign the tour's account in: %s", qUtf8Printable(reason));
         return false;
     }
     QFile file(preferencesFile);
-    const QJsonObject preferences {{JsonFilePreferencesStore::keyPrefix + u"token"_qs, session.token}};
+    const QJsonObject preferences {{JsonFilePreferencesStore::keyPrefix + u"token"_qs, token}};
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(preferences).toJson()) > 0;
 }
 
@@ -203,16 +233,24 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     ApplicationSettings::applyLookAndLocale();
 
-    const QStringList args = QCoreApplication::arguments();
-    const bool idle = args.size() == 4 && args.at(1) == u"--idle"_qs;
-    const int idleSeconds = idle ? args.at(3).toInt() : 0;
-    const bool knownScreen = !idle || idleSteps(args.at(2)).has_value();
-    if ((args.size() != 2 && !idle) || !knownScreen || (idle && idleSeconds <= 0)) {
-        qCritical("usage: quorvell-tour OUTPUT_FOLDER\n"
-                  "       quorvell-tour --idle login|dashboard|playlists|details|create-playlist SECONDS");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QUrl peerTube;
+    if (args.size() >= 2 && args.first() == u"--peertube"_qs) {
+        peerTube = QUrl(args.at(1));
+        args.remove(0, 2);
+    }
+    const bool idle = args.size() == 3 && args.first() == u"--idle"_qs;
+    const QString idleScreen = idle ? args.at(1) : QString();
+    const int idleSeconds = idle ? args.at(2).toInt() : 0;
+    const bool knownScreen = !idle || idleSteps(idleScreen).has_value();
+    if ((args.size() != 1 && !idle) || !knownScreen || (idle && idleSeconds <= 0)
+        || (!peerTube.isEmpty() && !peerTube.isValid())) {
+        qCritical("usage: quorvell-tour [--peertube INSTANCE] OUTPUT_FOLDER\n"
+                  "       quorvell-tour [--peertube INSTANCE] --idle "
+                  "login|dashboard|playlists|details|create-playlist SECONDS");
         return 2;
     }
-    const QDir outDir(idle ? QDir::tempPath() : args.at(1));
+    const QDir outDir(idle ? QDir::tempPath() : args.first());
     if (!QDir().mkpath(outDir.path())) {
         qCritical("Cannot create %s", qUtf8Printable(outDir.path()));
         return 1;
@@ -223,17 +261,33 @@ int main(int argc, char *argv[])
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
     QTemporaryDir data;
-    // A catalog of the tour's own, with content to show on every screen.
-    const QString catalogFolder = data.filePath(u"catalog"_qs);
-    const qint64 playlistId = seedTourCatalog(catalogFolder, QStringLiteral(QUORVELL_SOURCE_DIR));
-    if (playlistId == 0)
-        return 1;
-    services.registerCatalog(
-            std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
-    const QList<TourStep> steps = idle ? *idleSteps(args.at(2)) : tourSteps(playlistId);
+    TourSetup setup;
+    if (peerTube.isEmpty()) {
+        // A catalog of the tour's own, and an account for the tour (it may
+        // exist from an earlier tour).
+        services.registerCatalog(std::make_unique<LocalCatalog>(
+                data.filePath(u"catalog"_qs), [] { return std::make_unique<MultimediaVideoProbe>(); }));
+        AccountStore(AccountStore::defaultFilePath()).add(tourUser, tourPassword);
+        // A file the player cannot open fails on its way in.
+        setup.unsendableVideo = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/not-a-video.mp4");
+    } else {
+        PeerTubeSettings settings;
+        settings.instance = peerTube;
+        registerPeerTubeServices(services, settings, data.filePath(u"peertube-uploads.json"_qs));
+        // The instance judges what it can play only after it has it all: an
+        // empty file is what the app itself refuses to send.
+        setup.unsendableVideo = data.filePath(u"empty.webm"_qs);
+        QFile(setup.unsendableVideo).open(QIODevice::WriteOnly);
+        setup.embeddedSignIn = false;
+    }
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
-    if (!provisionSession(preferencesFile))
+    if (!services.signIn() || !provisionSession(*services.signIn(), preferencesFile))
         return 1;
+    // Content to show on every screen.
+    setup.playlistId = seedTourCatalog(*services.catalog(), QStringLiteral(QUORVELL_SOURCE_DIR));
+    if (setup.playlistId == 0)
+        return 1;
+    const QList<TourStep> steps = idle ? *idleSteps(idleScreen) : tourSteps(setup);
     services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(preferencesFile));
 
     QQmlApplicationEngine engine;
@@ -257,7 +311,7 @@ int main(int argc, char *argv[])
                         QCoreApplication::exit(ok ? 0 : 1);
                         return;
                     }
-                    measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
+                    measurement = std::make_unique<IdleMeasurement>(*window, idleScreen, idleSeconds);
                     QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
                                      [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
                     // Left alone the way a person leaves a screen: what the way

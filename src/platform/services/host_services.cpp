@@ -58,10 +58,7 @@ void registerSignIn(PlatformServices &services, const SignInSettings &settings)
         return;
     }
     if (settings.provider == SignInSettings::Provider::PeerTube) {
-        auto session = std::make_shared<PeerTubeSession>(settings.peerTube.instance);
-        services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
-        services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings.peerTube,
-                                                                   PeerTubeUploadJournal::defaultFilePath()));
+        registerPeerTubeServices(services, settings.peerTube, PeerTubeUploadJournal::defaultFilePath());
         return;
     }
     const QString accounts = AccountStore::defaultFilePath();
@@ -84,6 +81,13 @@ void registerLocalCatalog(PlatformServices &services)
 }
 
 } // namespace
+
+void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings &settings, const QString &journalFile)
+{
+    auto session = std::make_shared<PeerTubeSession>(settings.instance);
+    services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
+    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, journalFile));
+}
 
 void registerHostServices(PlatformServices &services)
 {

@@ -7,7 +7,7 @@
 // that configured name. With TLS=1 it speaks HTTPS with the certificate in
 // tests/fixtures/tls.
 //
-// Every account's password is "correct horse". Accounts: "admin" (role 0,
+// Every account's password is "correct horse", or $PASSWORD when set. Accounts: "admin" (role 0,
 // channels "admin_channel" and "news"), "moderator" (1), "user" (2),
 // "twofactor" (an administrator with the two-factor code "123456"). The
 // user names "server-error", "not-json" and "throttled" get a 503 problem,
@@ -39,7 +39,7 @@ const { uploadx } = require('@uploadx/core');
 const multiparty = require('multiparty');
 const { OAuthError, Request, Response } = OAuth2Server;
 
-const password = 'correct horse';
+const password = process.env.PASSWORD ?? 'correct horse';
 const accounts = {
     admin: { id: 1, role: 0, extraChannels: [{ id: 11, name: 'news' }] },
     moderator: { id: 2, role: 1 },
