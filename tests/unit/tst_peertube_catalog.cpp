@@ -156,11 +156,11 @@ private slots:
 
     void playlistsArePagedNewestChangeFirst()
     {
-        // 130 regular playlists changed a minute apart, in no order, beside
+        // 250 regular playlists changed a minute apart, in no order, beside
         // a watch-later list and someone else's playlist, which are not shown.
         QJsonArray seeds;
-        for (int i = 0; i < 130; ++i) {
-            const int minute = (i * 47) % 130;
+        for (int i = 0; i < 250; ++i) {
+            const int minute = (i * 47) % 250;
             seeds.append(playlistSeed(
                     u"Playlist %1"_qs.arg(minute),
                     QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(minute * 60).toString(Qt::ISODate)));
@@ -181,16 +181,18 @@ private slots:
         PagedListModel *playlists = paged(catalog->playlists());
         QTRY_VERIFY_WITH_TIMEOUT(playlists->loaded(), 20000);
         QCOMPARE(playlists->count(), 100);
-        QCOMPARE(roleOf(playlists, 0, "title"), u"Playlist 129"_qs);
-        QVERIFY(playlists->canFetchMore({}));
-        playlists->fetchMore({});
-        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 131, 20000);
+        QCOMPARE(roleOf(playlists, 0, "title"), u"Playlist 249"_qs);
+        for (const int pageEnd : {200, 251}) {
+            QVERIFY(playlists->canFetchMore({}));
+            playlists->fetchMore({});
+            QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), pageEnd, 20000);
+        }
         QVERIFY(!playlists->canFetchMore({}));
         for (int row = 1; row < playlists->count(); ++row)
             QVERIFY(roleOf(playlists, row - 1, "changed").toDateTime()
                     > roleOf(playlists, row, "changed").toDateTime());
 
-        const QVariantMap last = playlists->get(130);
+        const QVariantMap last = playlists->get(250);
         QCOMPARE(last.value(u"title"_qs), u"Pictured"_qs);
         QCOMPARE(last.value(u"id"_qs).toLongLong(), ids.last());
         QCOMPARE(last.value(u"videoCount"_qs).toLongLong(), 2);
@@ -203,8 +205,8 @@ private slots:
 
         // A change loads every row shown again, more than one request gives.
         QCOMPARE(answerOf(catalog->removePlaylist(ids.first())).outcome, CatalogReply::Done);
-        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 130, 20000);
-        QCOMPARE(roleOf(playlists, 129, "title"), u"Pictured"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 250, 20000);
+        QCOMPARE(roleOf(playlists, 249, "title"), u"Pictured"_qs);
     }
 
     void elementsShowUnavailableVideos()
