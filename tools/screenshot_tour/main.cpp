@@ -5,7 +5,12 @@
 // question. Run it under a display server (scripts/screenshots uses Xvfb).
 //
 // With --idle SCREEN SECONDS it goes to one screen instead, leaves it alone
-// and reports the CPU time and frames it cost (for scripts/bench).
+// and reports the CPU time and frames it cost (for scripts/bench). With
+// --scale CATALOG it shows the catalog in that folder (instead of filling
+// one of its own) and reports how long the Playlist tab and the first
+// playlist's grid take to show their rows, and the memory in use with the
+// Playlist tab shown; with --scroll CATALOG it scrolls the Playlist tab from
+// end to end and reports its frames.
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
@@ -15,15 +20,19 @@
 #include "platform/services/host_services.h"
 #include "platform/services/platform_services.h"
 #include "platform/signin/account_store.h"
+#include "resident_memory.h"
 #include "screenshot_tour.h"
+#include "scroll_measurement.h"
 #include "tour_catalog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +40,8 @@
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
@@ -157,6 +168,22 @@ QList<TourStep> tourSteps(qint64 playlistId)
     };
 }
 
+// The shell, standing still after the splash.
+TourStep shellShown()
+{
+    return {{}, {}, shows(u"shell"_qs)};
+}
+
+// The Playlist tab, once it shows rows of its list.
+TourStep playlistTab()
+{
+    using namespace Tour;
+    return {{},
+            click(u"playlistTab"_qs),
+            allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === 1"_qs),
+                   within(u"playlistList"_qs, u"playlistRow"_qs)})};
+}
+
 // The way to each screen the benchmark measures idle, from the shell.
 std::optional<QList<TourStep>> idleSteps(const QString &screen)
 {
@@ -164,20 +191,54 @@ std::optional<QList<TourStep>> idleSteps(const QString &screen)
     // Input that arrives while the navigator moves pages is dropped, so
     // every step waits for it to stand still; a measurement starts only
     // once the last page has settled.
-    const TourStep shellShown {{}, {}, shows(u"shell"_qs)};
-    const TourStep playlistTab {
-            {}, click(u"playlistTab"_qs), allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === 1"_qs)})};
     const QMap<QString, QList<TourStep>> ways {
-            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)}}},
-            {u"dashboard"_qs, {shellShown}},
-            {u"playlists"_qs, {shellShown, playlistTab}},
-            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)}}},
+            {u"login"_qs, {shellShown(), {{}, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)}}},
+            {u"dashboard"_qs, {shellShown()}},
+            {u"playlists"_qs, {shellShown(), playlistTab()}},
+            {u"details"_qs,
+             {shellShown(), playlistTab(), {{}, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)}}},
             {u"create-playlist"_qs,
-             {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)}}},
+             {shellShown(), playlistTab(), {{}, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)}}},
     };
     if (!ways.contains(screen))
         return std::nullopt;
     return ways.value(screen);
+}
+
+// The catalog at scale: the Playlist tab and the first playlist's grid,
+// each timed from the tap to the first frame that shows its rows, and the
+// memory in use once the Playlist tab has been shown a while.
+QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
+{
+    using namespace Tour;
+    constexpr int settleMs = 3000;
+    const auto settling = std::make_shared<QElapsedTimer>();
+    const TourCondition always = [](QQmlEngine &, QQuickWindow &) { return true; };
+    TourStep tab = playlistTab();
+    tab.timedAs = u"playlistsShownMs"_qs;
+    return {
+            shellShown(),
+            tab,
+            {{},
+             [settling](QQmlEngine &, QQuickWindow &) {
+                 settling->start();
+                 return true;
+             },
+             [settling](QQmlEngine &, QQuickWindow &) { return settling->elapsed() >= settleMs; }},
+            {{},
+             [report](QQmlEngine &, QQuickWindow &) {
+                 const std::optional<double> kb = residentKbOf(QCoreApplication::applicationPid());
+                 if (kb)
+                     report->insert(u"residentKb"_qs, *kb);
+                 return kb.has_value();
+             },
+             always},
+            {{},
+             click(u"playlistRow"_qs),
+             allOf({topPage(u"page.objectName === 'playlistDetails'"_qs), within(u"grid"_qs, u"videoCell"_qs)}),
+             false,
+             u"detailsShownMs"_qs},
+    };
 }
 
 // An account for the tour and a session for it, stored as the app expects.
@@ -204,15 +265,26 @@ int main(int argc, char *argv[])
     ApplicationSettings::applyLookAndLocale();
 
     const QStringList args = QCoreApplication::arguments();
-    const bool idle = args.size() == 4 && args.at(1) == u"--idle"_qs;
-    const int idleSeconds = idle ? args.at(3).toInt() : 0;
-    const bool knownScreen = !idle || idleSteps(args.at(2)).has_value();
-    if ((args.size() != 2 && !idle) || !knownScreen || (idle && idleSeconds <= 0)) {
+    enum class Mode { Pictures, Idle, Scale, Scroll };
+    Mode mode = Mode::Pictures;
+    int idleSeconds = 0;
+    if (args.size() == 4 && args.at(1) == u"--idle"_qs && idleSteps(args.at(2))) {
+        mode = Mode::Idle;
+        idleSeconds = args.at(3).toInt();
+    } else if (args.size() == 3 && args.at(1) == u"--scale"_qs) {
+        mode = Mode::Scale;
+    } else if (args.size() == 3 && args.at(1) == u"--scroll"_qs) {
+        mode = Mode::Scroll;
+    }
+    const bool usage = (mode == Mode::Pictures && (args.size() != 2 || args.at(1).startsWith(u"--"_qs)))
+            || (mode == Mode::Idle && idleSeconds <= 0);
+    if (usage) {
         qCritical("usage: quorvell-tour OUTPUT_FOLDER\n"
-                  "       quorvell-tour --idle login|dashboard|playlists|details|create-playlist SECONDS");
+                  "       quorvell-tour --idle login|dashboard|playlists|details|create-playlist SECONDS\n"
+                  "       quorvell-tour --scale|--scroll CATALOG_FOLDER");
         return 2;
     }
-    const QDir outDir(idle ? QDir::tempPath() : args.at(1));
+    const QDir outDir(mode == Mode::Pictures ? args.at(1) : QDir::tempPath());
     if (!QDir().mkpath(outDir.path())) {
         qCritical("Cannot create %s", qUtf8Printable(outDir.path()));
         return 1;
@@ -223,14 +295,32 @@ int main(int argc, char *argv[])
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
     QTemporaryDir data;
-    // A catalog of the tour's own, with content to show on every screen.
-    const QString catalogFolder = data.filePath(u"catalog"_qs);
-    const qint64 playlistId = seedTourCatalog(catalogFolder, QStringLiteral(QUORVELL_SOURCE_DIR));
-    if (playlistId == 0)
+    const bool givenCatalog = mode == Mode::Scale || mode == Mode::Scroll;
+    // Otherwise a catalog of the tour's own, with content to show on every screen.
+    const QString catalogFolder = givenCatalog ? args.at(2) : data.filePath(u"catalog"_qs);
+    const qint64 playlistId = givenCatalog ? 0 : seedTourCatalog(catalogFolder, QStringLiteral(QUORVELL_SOURCE_DIR));
+    if (givenCatalog ? !QFileInfo(QDir(catalogFolder).filePath(u"catalog.sqlite"_qs)).isFile() : playlistId == 0) {
+        qCritical("No catalog in %s", qUtf8Printable(catalogFolder));
         return 1;
+    }
     services.registerCatalog(
             std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
-    const QList<TourStep> steps = idle ? *idleSteps(args.at(2)) : tourSteps(playlistId);
+    const auto scaleReport = std::make_shared<QJsonObject>();
+    QList<TourStep> steps;
+    switch (mode) {
+    case Mode::Pictures:
+        steps = tourSteps(playlistId);
+        break;
+    case Mode::Idle:
+        steps = *idleSteps(args.at(2));
+        break;
+    case Mode::Scale:
+        steps = scaleSteps(scaleReport);
+        break;
+    case Mode::Scroll:
+        steps = {shellShown(), playlistTab()};
+        break;
+    }
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
     if (!provisionSession(preferencesFile))
         return 1;
@@ -240,6 +330,7 @@ int main(int argc, char *argv[])
     ApplicationSettings::prepareEngine(engine);
     std::unique_ptr<ScreenshotTour> tour;
     std::unique_ptr<IdleMeasurement> measurement;
+    std::unique_ptr<ScrollMeasurement> scroll;
     QObject::connect(
             services.preferences(), &PreferencesStore::loadedChanged, &engine,
             [&] {
@@ -253,17 +344,38 @@ int main(int argc, char *argv[])
                 }
                 tour = std::make_unique<ScreenshotTour>(engine, *window, steps, outDir);
                 QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
-                    if (!idle || !ok) {
+                    if (mode == Mode::Pictures || !ok) {
                         QCoreApplication::exit(ok ? 0 : 1);
                         return;
                     }
-                    measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
-                    QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
-                                     [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
+                    if (mode == Mode::Scale) {
+                        QJsonObject report = tour->timings();
+                        for (auto it = scaleReport->begin(); it != scaleReport->end(); ++it)
+                            report.insert(it.key(), it.value());
+                        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
+                                   stdout);
+                        std::fflush(stdout);
+                        QCoreApplication::exit(0);
+                        return;
+                    }
                     // Left alone the way a person leaves a screen: what the way
                     // there set off (a ripple, a picture that fails to load)
                     // ends before the measurement begins.
                     constexpr int settleMs = 1000;
+                    const auto done = [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); };
+                    if (mode == Mode::Scroll) {
+                        QQuickItem *list = Tour::findItem(*window, u"playlistList"_qs);
+                        if (!list) {
+                            QCoreApplication::exit(1);
+                            return;
+                        }
+                        scroll = std::make_unique<ScrollMeasurement>(*window, *list);
+                        QObject::connect(scroll.get(), &ScrollMeasurement::finished, &app, done);
+                        QTimer::singleShot(settleMs, scroll.get(), &ScrollMeasurement::start);
+                        return;
+                    }
+                    measurement = std::make_unique<IdleMeasurement>(*window, args.at(2), idleSeconds);
+                    QObject::connect(measurement.get(), &IdleMeasurement::finished, &app, done);
                     QTimer::singleShot(settleMs, measurement.get(), &IdleMeasurement::start);
                 });
                 tour->start();
@@ -271,7 +383,7 @@ int main(int argc, char *argv[])
             Qt::SingleShotConnection);
     services.preferences()->open();
     const int result = app.exec();
-    if (idle)
+    if (mode != Mode::Pictures)
         return result;
     if (tour && tour->awaitsQuit() && result == 0) {
         qInfo("The app quit after the exit question was answered.");
