@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double startGoal = 1.10; // large / small
+constexpr double startGoal = 1.10;  // large / small
 constexpr double memoryGoalMb = 10; // large minus small
 constexpr double frameGoalMs = 16.7;
 constexpr int scrollTimeoutMs = 300000;
@@ -63,12 +63,12 @@ QList<BenchRow> CatalogScaleBench::run()
         rows.append(BenchRows::pairedRatio(platform, u"start to dashboard frame, "_qs + playlistsOf, u"ms"_qs,
                                            dashboard, startGoal));
     if (!playlists.isEmpty()) {
-        rows.append(BenchRows::pairedRatio(platform, u"Playlist tab, tap to rows shown, "_qs + playlistsOf,
-                                           u"ms"_qs, playlists, startGoal));
+        rows.append(BenchRows::pairedRatio(platform, u"Playlist tab, tap to rows shown, "_qs + playlistsOf, u"ms"_qs,
+                                           playlists, startGoal));
         rows.append(BenchRows::pairedRatio(platform, u"details, tap to grid shown, %1 videos"_qs.arg(m_options.sizes),
                                            u"ms"_qs, details, startGoal));
-        BenchRow resident = BenchRows::pairedRatio(
-                platform, u"resident memory, Playlist tab shown, "_qs + playlistsOf, u"MB"_qs, memory, 0, 1024);
+        BenchRow resident = BenchRows::pairedRatio(platform, u"resident memory, Playlist tab shown, "_qs + playlistsOf,
+                                                   u"MB"_qs, memory, 0, 1024);
         resident.goalKind = m_options.displayVerdicts ? BenchRow::Goal::DifferenceAtMost : BenchRow::Goal::None;
         resident.goal = memoryGoalMb;
         rows.append(resident);
@@ -78,7 +78,8 @@ QList<BenchRow> CatalogScaleBench::run()
 
 QList<BenchRow> CatalogScaleBench::scrolling() const
 {
-    const std::optional<QJsonObject> result = m_runner.runTour({u"--scroll"_qs, m_options.largeCatalog}, scrollTimeoutMs);
+    const std::optional<QJsonObject> result =
+            m_runner.runTour({u"--scroll"_qs, m_options.largeCatalog}, scrollTimeoutMs);
     if (!result)
         return {};
     QList<double> costs;
@@ -88,6 +89,12 @@ QList<BenchRow> CatalogScaleBench::scrolling() const
     const QString measure = u"scrolling %1 rows end to end, frame time"_qs.arg((*result)[u"rows"_qs].toInt());
     return {{platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
              BenchRow::Goal::None, 0, *result},
-            {platform, measure + u", 95th percentile"_qs, u"ms"_qs, BenchStats::percentile(costs, 95), std::nullopt,
-             m_options.displayVerdicts ? BenchRow::Goal::Below : BenchRow::Goal::None, frameGoalMs, {}}};
+            {platform,
+             measure + u", 95th percentile"_qs,
+             u"ms"_qs,
+             BenchStats::percentile(costs, 95),
+             std::nullopt,
+             m_options.displayVerdicts ? BenchRow::Goal::Below : BenchRow::Goal::None,
+             frameGoalMs,
+             {}}};
 }

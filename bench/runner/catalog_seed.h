@@ -12,8 +12,8 @@ struct CatalogSeed {
     QString catalogTool; // the quorvell-catalog program
     QString clip;        // a video the player opens
     QString picture;     // every playlist's thumbnail
-    int playlists = 0; // at least 2
-    int entries = 0; // over all playlists
+    int playlists = 0;   // at least 2
+    int entries = 0;     // over all playlists
     // The entries of the most recently changed playlist, the first one listed;
     // the others share what is left.
     int largestPlaylist = 0;

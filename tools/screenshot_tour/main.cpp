@@ -15,6 +15,7 @@
 #include "app/application_settings.h"
 #include "idle_measurement.h"
 #include "platform/catalog/local_catalog.h"
+#include "platform/catalog/local_catalog_store.h"
 #include "platform/catalog/multimedia_video_probe.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/host_services.h"
@@ -241,6 +242,15 @@ QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
     };
 }
 
+// How many playlists the catalog in folder holds; 0 when it cannot be read.
+qint64 playlistCount(const QString &folder)
+{
+    LocalCatalogStore store(folder);
+    QList<LocalCatalogStore::Playlist> none;
+    qint64 total = 0;
+    return store.open().ok() && store.playlists(0, 0, &none, &total).ok() ? total : 0;
+}
+
 // An account for the tour and a session for it, stored as the app expects.
 bool provisionSession(const QString &preferencesFile)
 {
@@ -369,7 +379,7 @@ int main(int argc, char *argv[])
                             QCoreApplication::exit(1);
                             return;
                         }
-                        scroll = std::make_unique<ScrollMeasurement>(*window, *list);
+                        scroll = std::make_unique<ScrollMeasurement>(*window, *list, playlistCount(catalogFolder));
                         QObject::connect(scroll.get(), &ScrollMeasurement::finished, &app, done);
                         QTimer::singleShot(settleMs, scroll.get(), &ScrollMeasurement::start);
                         return;

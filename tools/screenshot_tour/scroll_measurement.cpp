@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
-ScrollMeasurement::ScrollMeasurement(QQuickWindow &window, QQuickItem &list)
-    : m_window(&window), m_list(&list), m_model(list.property("model").value<QAbstractItemModel *>())
+ScrollMeasurement::ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows)
+    : m_window(&window), m_list(&list), m_model(list.property("model").value<QAbstractItemModel *>()), m_rows(rows)
 {
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(timeoutMs);
@@ -51,19 +51,19 @@ void ScrollMeasurement::step()
         report(false);
         return;
     }
-    FrameProbe::instance().workStarted();
     // Rows that just arrived count in the content's height only once laid out.
     QMetaObject::invokeMethod(m_list, "forceLayout");
     const qreal y = m_list->property("contentY").toReal();
-    const qreal end = m_list->property("originY").toReal() + m_list->property("contentHeight").toReal()
-            - m_list->height();
+    const qreal end =
+            m_list->property("originY").toReal() + m_list->property("contentHeight").toReal() - m_list->height();
     if (y < end - 0.5) {
+        FrameProbe::instance().workStarted();
         m_list->setProperty("contentY", std::min(y + m_list->height(), end));
         ++m_steps;
         return;
     }
     // At the end of what is loaded: the view asks for the next page itself.
-    if (m_model->canFetchMore({}))
+    if (m_model->rowCount() < m_rows)
         return;
     report(true);
 }
