@@ -11,8 +11,12 @@ namespace {
 
 CatalogSeed seedOf(int playlists, int entries, int largest)
 {
-    return {QStringLiteral(QUORVELL_CATALOG_TOOL), QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"),
-            QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/blue-48x64.png"), playlists, entries, largest};
+    return {QStringLiteral(QUORVELL_CATALOG_TOOL),
+            QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"),
+            QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/blue-48x64.png"),
+            playlists,
+            entries,
+            largest};
 }
 
 } // namespace
