@@ -74,8 +74,9 @@ int main(int argc, char *argv[])
     // Made once and shown by every run of both platforms.
     const int scaleRuns = sendOnly ? 0 : parser.value(scaleRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
-    const QString largeCatalog = catalogs.filePath(u"large"_qs);
-    const QString smallCatalog = catalogs.filePath(u"small"_qs);
+    // Absolute: the app finds its catalog through a link to it.
+    const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
+    const QString smallCatalog = QDir(catalogs.path()).absoluteFilePath(u"small"_qs);
     bool scaleMissing = false;
     if (scaleRuns > 0) {
         std::fprintf(stderr, "seeding the large and the small catalog...\n");
