@@ -30,7 +30,8 @@ using TourCondition = std::function<bool(QQmlEngine &, QQuickWindow &)>;
 // action leads to, then a picture of the window (none when fileName is
 // empty). A step that ends the app waits for the app to quit instead.
 // A timed step is taken from its action to the first frame that shows
-// readyWhen holding (checked as each frame is made, not polled).
+// readyWhen holding (checked as each frame is made, not polled); it takes
+// no picture.
 struct TourStep {
     QString fileName;
     TourAction action;       // may be empty
