@@ -32,6 +32,10 @@ std::optional<double> BenchRow::shareOfGoal() const
         if (const std::optional<double> r = ratio())
             return *r / goal;
         return std::nullopt;
+    case Goal::DifferenceAtMost:
+        if (floor)
+            return (app - *floor) / goal;
+        return std::nullopt;
     case Goal::Below:
     case Goal::AtMost:
         return app / goal;
@@ -48,6 +52,10 @@ std::optional<bool> BenchRow::met() const
         if (const std::optional<double> r = ratio())
             return *r <= goal;
         return std::nullopt;
+    case Goal::DifferenceAtMost:
+        if (floor)
+            return app - *floor <= goal;
+        return std::nullopt;
     case Goal::Below:
         return app < goal;
     case Goal::AtMost:
@@ -63,6 +71,8 @@ QString BenchRow::goalText() const
     switch (goalKind) {
     case Goal::RatioToFloor:
         return u"<= %1 x floor"_qs.arg(goal);
+    case Goal::DifferenceAtMost:
+        return u"<= floor + %1 %2"_qs.arg(goal).arg(unit);
     case Goal::Below:
         return u"< %1 %2"_qs.arg(goal).arg(unit);
     case Goal::AtMost:

@@ -10,10 +10,11 @@
 // One measured figure, with what it is held against and whether it met it.
 struct BenchRow {
     enum class Goal {
-        RatioToFloor, // app / floor at most `goal`
-        Below,        // app below `goal`, in the row's unit
-        AtMost,       // app at most `goal`, in the row's unit
-        None,         // reported only
+        RatioToFloor,     // app / floor at most `goal`
+        DifferenceAtMost, // app - floor at most `goal`, in the row's unit
+        Below,            // app below `goal`, in the row's unit
+        AtMost,           // app at most `goal`, in the row's unit
+        None,             // reported only
     };
 
     QString platform;

@@ -1,5 +1,7 @@
 #include "bench_runner.h"
 
+#include "resident_memory.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -22,18 +24,6 @@ std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-}
-
-std::optional<double> residentKbOf(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_qs.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression vmRss(u"^VmRSS:\\s+(\\d+) kB"_qs, QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = vmRss.match(QString::fromLatin1(status.readAll()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toDouble();
 }
 
 QJsonArray toJson(const QList<double> &values)
@@ -162,15 +152,14 @@ std::optional<QList<double>> BenchRunner::run(const QString &program, const QStr
     return shownMs;
 }
 
-std::optional<QJsonObject> BenchRunner::runIdleTour(const QString &screen) const
+std::optional<QJsonObject> BenchRunner::runTour(const QStringList &arguments, int extraMs) const
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(environment(home.path()));
-    process.start(m_options.binaryDir + u"/tools/screenshot_tour/quorvell-tour"_qs,
-                  {u"--idle"_qs, screen, QString::number(m_options.idleSeconds)});
-    if (!process.waitForFinished(processTimeoutMs + m_options.idleSeconds * 1000) || process.exitCode() != 0) {
-        qWarning("bench: idle run on %s failed: %s", qUtf8Printable(screen),
+    process.start(m_options.binaryDir + u"/tools/screenshot_tour/quorvell-tour"_qs, arguments);
+    if (!process.waitForFinished(processTimeoutMs + extraMs) || process.exitCode() != 0) {
+        qWarning("bench: quorvell-tour %s failed: %s", qUtf8Printable(arguments.join(u' ')),
                  process.readAllStandardError().right(2000).constData());
         stop(process);
         return std::nullopt;
@@ -237,7 +226,8 @@ QList<BenchRow> BenchRunner::idleScreens()
     QList<BenchRow> rows;
     const QStringList screens {u"login"_qs, u"dashboard"_qs, u"playlists"_qs, u"details"_qs, u"create-playlist"_qs};
     for (const QString &screen : screens)
-        if (const std::optional<QJsonObject> result = runIdleTour(screen))
+        if (const std::optional<QJsonObject> result = runTour(
+                    {u"--idle"_qs, screen, QString::number(m_options.idleSeconds)}, m_options.idleSeconds * 1000))
             rows += BenchRows::idleScreen(m_options.label, screen, screen == u"dashboard"_qs, *result);
     return rows;
 }

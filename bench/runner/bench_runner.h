@@ -29,7 +29,9 @@ public:
     QList<BenchRow> memory();
     QList<BenchRow> idleScreens();
 
-private:
+    const Options &options() const { return m_options; }
+    QString appPath() const;
+
     // A fresh user: own home, so the app's files land in a throw-away folder.
     QProcessEnvironment environment(const QString &home) const;
     // An account and a valid session stored in that user's preferences.
@@ -40,9 +42,12 @@ private:
     // its resident memory (kB) into residentKb.
     std::optional<QList<double>> run(const QString &program, const QStringList &marks, const QString &home,
                                      int holdMs = 0, double *residentKb = nullptr) const;
-    std::optional<QJsonObject> runIdleTour(const QString &screen) const;
+    // Runs the tour with arguments as a fresh user and gives the JSON object
+    // it prints last; none when it fails or takes longer than the usual
+    // limit and extraMs.
+    std::optional<QJsonObject> runTour(const QStringList &arguments, int extraMs = 0) const;
 
-    QString appPath() const;
+private:
     QString floorPath() const;
 
     Options m_options;

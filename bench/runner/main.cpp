@@ -2,16 +2,20 @@
 // start-up, resident memory, idle CPU per screen and the dashboard's frame
 // rate, CPU time per frame and frame times, on the offscreen platform and,
 // when a display is set, on X11; and sending a large video into the local
-// catalog against cp of it on the same disk. Prints a table with a verdict per goal and
-// writes it as JSON and a PNG chart.
+// catalog against cp of it on the same disk; and the app on a local catalog of
+// 10 000 playlists and 100 000 videos against one of 5 playlists. Prints a
+// table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
 #include "bench_runner.h"
+#include "catalog_scale_bench.h"
+#include "catalog_seed.h"
 #include "catalog_send_bench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -44,8 +48,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption sendFolderOption(
             u"send-folder"_qs, u"Folder on the disk to send on (default: the results folder)."_qs, u"folder"_qs);
     const QCommandLineOption sendOnlyOption(u"send-only"_qs, u"Measure only sending to the catalog."_qs);
+    const QCommandLineOption scaleRunsOption(
+            u"scale-runs"_qs,
+            u"Runs on the large and the small catalog, for each figure (median taken); 0 skips them."_qs, u"n"_qs,
+            u"4"_qs);
+    const QCommandLineOption scaleOnlyOption(u"scale-only"_qs, u"Measure only the app on a large catalog."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
-                       sendFolderOption, sendOnlyOption});
+                       sendFolderOption, sendOnlyOption, scaleRunsOption, scaleOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -54,26 +63,64 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const bool scaleOnly = parser.isSet(scaleOnlyOption);
+    const bool sendOnly = parser.isSet(sendOnlyOption);
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
-    if (parser.isSet(sendOnlyOption))
+    if (sendOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
+
+    // Made once and shown by every run of both platforms.
+    const int scaleRuns = sendOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
+    // Absolute: the app finds its catalog through a link to it.
+    const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
+    const QString smallCatalog = QDir(catalogs.path()).absoluteFilePath(u"small"_qs);
+    bool scaleMissing = false;
+    if (scaleRuns > 0) {
+        std::fprintf(stderr, "seeding the large and the small catalog...\n");
+        QElapsedTimer seeding;
+        seeding.start();
+        const auto seed = [](int playlists, int entries, int largest) {
+            return CatalogSeed {QStringLiteral(QUORVELL_CATALOG_TOOL),
+                                QStringLiteral(QUORVELL_SEND_CLIP),
+                                QStringLiteral(QUORVELL_SEED_PICTURE),
+                                playlists,
+                                entries,
+                                largest};
+        };
+        scaleMissing = !catalogs.isValid() || !seed(10000, 100000, 10000).fill(largeCatalog)
+                || !seed(5, 25, 5).fill(smallCatalog);
+        std::fprintf(stderr, "seeded in %.1f s\n", double(seeding.elapsed()) / 1000);
+    }
 
     QList<BenchRow> rows;
     for (const auto &[platform, label] : platforms) {
         BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
                             parser.value(memoryRunsOption).toInt(), parser.value(idleOption).toInt()});
-        std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
-        rows += runner.startUp();
-        std::fprintf(stderr, "%s: memory...\n", qPrintable(label));
-        rows += runner.memory();
-        std::fprintf(stderr, "%s: idle screens...\n", qPrintable(label));
-        rows += runner.idleScreens();
+        if (!scaleOnly) {
+            std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
+            rows += runner.startUp();
+            std::fprintf(stderr, "%s: memory...\n", qPrintable(label));
+            rows += runner.memory();
+            std::fprintf(stderr, "%s: idle screens...\n", qPrintable(label));
+            rows += runner.idleScreens();
+        }
+        if (scaleRuns > 0 && !scaleMissing) {
+            std::fprintf(stderr, "%s: large catalog against small...\n", qPrintable(label));
+            const QList<BenchRow> scaled =
+                    CatalogScaleBench(runner,
+                                      {largeCatalog, smallCatalog, u"10 000 / 5"_qs, scaleRuns, platform == u"xcb"_qs})
+                            .run();
+            // Every figure of it, or the run failed.
+            scaleMissing = scaled.size() < 6;
+            rows += scaled;
+        }
     }
 
     bool sendMissing = false;
-    if (const int sendRuns = parser.value(sendRunsOption).toInt(); sendRuns > 0) {
+    if (const int sendRuns = scaleOnly ? 0 : parser.value(sendRunsOption).toInt(); sendRuns > 0) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
         const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
@@ -97,5 +144,5 @@ int main(int argc, char *argv[])
     }
     std::fprintf(stdout, "Results: %s\n", qPrintable(out.absolutePath()));
     // Every goal was measured: a missing figure is a failure of the run, not a pass.
-    return rows.isEmpty() || sendMissing ? 1 : 0;
+    return rows.isEmpty() || sendMissing || scaleMissing ? 1 : 0;
 }

@@ -106,6 +106,34 @@ private slots:
         QCOMPARE(row.app, 67.0);
         QCOMPARE(row.floor, 42.0);
     }
+
+    void differenceGoalHoldsTheLargeToTheSmallPlusGoal_data()
+    {
+        QTest::addColumn<double>("large");
+        QTest::addColumn<std::optional<double>>("small");
+        QTest::addColumn<std::optional<bool>>("met");
+        QTest::newRow("within") << 94.0 << std::optional<double>(85.0) << std::optional<bool>(true);
+        QTest::newRow("on the goal") << 95.0 << std::optional<double>(85.0) << std::optional<bool>(true);
+        QTest::newRow("beyond") << 108.0 << std::optional<double>(85.0) << std::optional<bool>(false);
+        // Less than the small one is within too, not a negative share.
+        QTest::newRow("less") << 80.0 << std::optional<double>(85.0) << std::optional<bool>(true);
+        QTest::newRow("nothing to hold it to") << 108.0 << std::optional<double>() << std::optional<bool>();
+    }
+
+    void differenceGoalHoldsTheLargeToTheSmallPlusGoal()
+    {
+        QFETCH(double, large);
+        QFETCH(std::optional<double>, small);
+        QFETCH(std::optional<bool>, met);
+        const BenchRow row {u"Xvfb"_qs, u"memory"_qs, u"MB"_qs, large, small, BenchRow::Goal::DifferenceAtMost, 10, {}};
+        QCOMPARE(row.met(), met);
+        QCOMPARE(row.shareOfGoal().has_value(), met.has_value());
+        QCOMPARE(row.goalText(), u"<= floor + 10 MB"_qs);
+        if (!met)
+            return;
+        QCOMPARE(*row.shareOfGoal() <= 1, *met);
+        QVERIFY(BenchReport::table({row}).contains(*met ? u"pass"_qs : u"MISS"_qs));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestBenchRows)

@@ -10,26 +10,36 @@
 // sign-in provider has are left out.
 //
 // With --idle SCREEN SECONDS it goes to one screen instead, leaves it alone
-// and reports the CPU time and frames it cost (for scripts/bench).
+// and reports the CPU time and frames it cost (for scripts/bench). With
+// --scale CATALOG it shows the catalog in that folder (instead of filling
+// one of its own) and reports how long the Playlist tab and the first
+// playlist's grid take to show their rows, and the memory in use with the
+// Playlist tab shown; with --scroll CATALOG it scrolls the Playlist tab from
+// end to end and reports its frames.
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
 #include "platform/catalog/local_catalog.h"
+#include "platform/catalog/local_catalog_store.h"
 #include "platform/catalog/multimedia_video_probe.h"
 #include "platform/peertube/peertube_settings.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/host_services.h"
 #include "platform/services/platform_services.h"
 #include "platform/signin/account_store.h"
+#include "resident_memory.h"
 #include "screenshot_tour.h"
+#include "scroll_measurement.h"
 #include "tour_catalog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -38,6 +48,8 @@
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuorvellPlugin)
@@ -178,6 +190,22 @@ QList<TourStep> tourSteps(const TourSetup &setup)
     return steps;
 }
 
+// The shell, standing still after the splash.
+TourStep shellShown()
+{
+    return {{}, {}, shows(u"shell"_qs)};
+}
+
+// The Playlist tab, once it shows rows of its list.
+TourStep playlistTab()
+{
+    using namespace Tour;
+    return {{},
+            click(u"playlistTab"_qs),
+            allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === 1"_qs),
+                   within(u"playlistList"_qs, u"playlistRow"_qs)})};
+}
+
 // The way to each screen the benchmark measures idle, from the shell.
 std::optional<QList<TourStep>> idleSteps(const QString &screen)
 {
@@ -185,20 +213,63 @@ std::optional<QList<TourStep>> idleSteps(const QString &screen)
     // Input that arrives while the navigator moves pages is dropped, so
     // every step waits for it to stand still; a measurement starts only
     // once the last page has settled.
-    const TourStep shellShown {{}, {}, shows(u"shell"_qs)};
-    const TourStep playlistTab {
-            {}, click(u"playlistTab"_qs), allOf({shows(u"shell"_qs), topPage(u"page.shownIndex === 1"_qs)})};
     const QMap<QString, QList<TourStep>> ways {
-            {u"login"_qs, {shellShown, {{}, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)}}},
-            {u"dashboard"_qs, {shellShown}},
-            {u"playlists"_qs, {shellShown, playlistTab}},
-            {u"details"_qs, {shellShown, playlistTab, {{}, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)}}},
+            {u"login"_qs, {shellShown(), {{}, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)}}},
+            {u"dashboard"_qs, {shellShown()}},
+            {u"playlists"_qs, {shellShown(), playlistTab()}},
+            {u"details"_qs,
+             {shellShown(), playlistTab(), {{}, click(u"playlistRow"_qs), shows(u"playlistDetails"_qs)}}},
             {u"create-playlist"_qs,
-             {shellShown, playlistTab, {{}, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)}}},
+             {shellShown(), playlistTab(), {{}, click(u"addPlaylistButton"_qs), shows(u"createPlaylist"_qs)}}},
     };
     if (!ways.contains(screen))
         return std::nullopt;
     return ways.value(screen);
+}
+
+// The catalog at scale: the Playlist tab and the first playlist's grid,
+// each timed from the tap to the first frame that shows its rows, and the
+// memory in use once the Playlist tab has been shown a while.
+QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
+{
+    using namespace Tour;
+    constexpr int settleMs = 3000;
+    const auto settling = std::make_shared<QElapsedTimer>();
+    const TourCondition always = [](QQmlEngine &, QQuickWindow &) { return true; };
+    TourStep tab = playlistTab();
+    tab.timedAs = u"playlistsShownMs"_qs;
+    return {
+            shellShown(),
+            tab,
+            {{},
+             [settling](QQmlEngine &, QQuickWindow &) {
+                 settling->start();
+                 return true;
+             },
+             [settling](QQmlEngine &, QQuickWindow &) { return settling->elapsed() >= settleMs; }},
+            {{},
+             [report](QQmlEngine &, QQuickWindow &) {
+                 const std::optional<double> kb = residentKbOf(QCoreApplication::applicationPid());
+                 if (kb)
+                     report->insert(u"residentKb"_qs, *kb);
+                 return kb.has_value();
+             },
+             always},
+            {{},
+             click(u"playlistRow"_qs),
+             allOf({topPage(u"page.objectName === 'playlistDetails'"_qs), within(u"grid"_qs, u"videoCell"_qs)}),
+             false,
+             u"detailsShownMs"_qs},
+    };
+}
+
+// How many playlists the catalog in folder holds; 0 when it cannot be read.
+qint64 playlistCount(const QString &folder)
+{
+    LocalCatalogStore store(folder);
+    QList<LocalCatalogStore::Playlist> none;
+    qint64 total = 0;
+    return store.open().ok() && store.playlists(0, 0, &none, &total).ok() ? total : 0;
 }
 
 // Signs the tour's account in through the sign-in service the app will use
@@ -239,18 +310,31 @@ int main(int argc, char *argv[])
         peerTube = QUrl(args.at(1));
         args.remove(0, 2);
     }
-    const bool idle = args.size() == 3 && args.first() == u"--idle"_qs;
-    const QString idleScreen = idle ? args.at(1) : QString();
-    const int idleSeconds = idle ? args.at(2).toInt() : 0;
-    const bool knownScreen = !idle || idleSteps(idleScreen).has_value();
-    if ((args.size() != 1 && !idle) || !knownScreen || (idle && idleSeconds <= 0)
-        || (!peerTube.isEmpty() && !peerTube.isValid())) {
+    enum class Mode { Pictures, Idle, Scale, Scroll };
+    Mode mode = Mode::Pictures;
+    QString idleScreen;
+    int idleSeconds = 0;
+    if (args.size() == 3 && args.first() == u"--idle"_qs && idleSteps(args.at(1))) {
+        mode = Mode::Idle;
+        idleScreen = args.at(1);
+        idleSeconds = args.at(2).toInt();
+    } else if (args.size() == 2 && args.first() == u"--scale"_qs) {
+        mode = Mode::Scale;
+    } else if (args.size() == 2 && args.first() == u"--scroll"_qs) {
+        mode = Mode::Scroll;
+    }
+    const bool givenCatalog = mode == Mode::Scale || mode == Mode::Scroll;
+    const bool usage = (mode == Mode::Pictures && (args.size() != 1 || args.first().startsWith(u"--"_qs)))
+            || (mode == Mode::Idle && idleSeconds <= 0)
+            || (!peerTube.isEmpty() && (!peerTube.isValid() || givenCatalog));
+    if (usage) {
         qCritical("usage: quorvell-tour [--peertube INSTANCE] OUTPUT_FOLDER\n"
                   "       quorvell-tour [--peertube INSTANCE] --idle "
-                  "login|dashboard|playlists|details|create-playlist SECONDS");
+                  "login|dashboard|playlists|details|create-playlist SECONDS\n"
+                  "       quorvell-tour --scale|--scroll CATALOG_FOLDER");
         return 2;
     }
-    const QDir outDir(idle ? QDir::tempPath() : args.first());
+    const QDir outDir(mode == Mode::Pictures ? args.first() : QDir::tempPath());
     if (!QDir().mkpath(outDir.path())) {
         qCritical("Cannot create %s", qUtf8Printable(outDir.path()));
         return 1;
@@ -261,12 +345,17 @@ int main(int argc, char *argv[])
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
     QTemporaryDir data;
+    // A catalog given, or else one of the tour's own.
+    const QString catalogFolder = givenCatalog ? args.at(1) : data.filePath(u"catalog"_qs);
+    if (givenCatalog && !QFileInfo(QDir(catalogFolder).filePath(u"catalog.sqlite"_qs)).isFile()) {
+        qCritical("No catalog in %s", qUtf8Printable(catalogFolder));
+        return 1;
+    }
     TourSetup setup;
     if (peerTube.isEmpty()) {
-        // A catalog of the tour's own, and an account for the tour (it may
-        // exist from an earlier tour).
-        services.registerCatalog(std::make_unique<LocalCatalog>(
-                data.filePath(u"catalog"_qs), [] { return std::make_unique<MultimediaVideoProbe>(); }));
+        services.registerCatalog(
+                std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
+        // An account for the tour; it may exist from an earlier tour.
         AccountStore(AccountStore::defaultFilePath()).add(tourUser, tourPassword);
         // A file the player cannot open fails on its way in.
         setup.unsendableVideo = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/not-a-video.mp4");
@@ -283,17 +372,35 @@ int main(int argc, char *argv[])
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
     if (!services.signIn() || !provisionSession(*services.signIn(), preferencesFile))
         return 1;
-    // Content to show on every screen.
-    setup.playlistId = seedTourCatalog(*services.catalog(), QStringLiteral(QUORVELL_SOURCE_DIR));
-    if (setup.playlistId == 0)
-        return 1;
-    const QList<TourStep> steps = idle ? *idleSteps(idleScreen) : tourSteps(setup);
+    if (!givenCatalog) {
+        // Content to show on every screen.
+        setup.playlistId = seedTourCatalog(*services.catalog(), QStringLiteral(QUORVELL_SOURCE_DIR));
+        if (setup.playlistId == 0)
+            return 1;
+    }
+    const auto scaleReport = std::make_shared<QJsonObject>();
+    QList<TourStep> steps;
+    switch (mode) {
+    case Mode::Pictures:
+        steps = tourSteps(setup);
+        break;
+    case Mode::Idle:
+        steps = *idleSteps(idleScreen);
+        break;
+    case Mode::Scale:
+        steps = scaleSteps(scaleReport);
+        break;
+    case Mode::Scroll:
+        steps = {shellShown(), playlistTab()};
+        break;
+    }
     services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(preferencesFile));
 
     QQmlApplicationEngine engine;
     ApplicationSettings::prepareEngine(engine);
     std::unique_ptr<ScreenshotTour> tour;
     std::unique_ptr<IdleMeasurement> measurement;
+    std::unique_ptr<ScrollMeasurement> scroll;
     QObject::connect(
             services.preferences(), &PreferencesStore::loadedChanged, &engine,
             [&] {
@@ -307,17 +414,38 @@ int main(int argc, char *argv[])
                 }
                 tour = std::make_unique<ScreenshotTour>(engine, *window, steps, outDir);
                 QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
-                    if (!idle || !ok) {
+                    if (mode == Mode::Pictures || !ok) {
                         QCoreApplication::exit(ok ? 0 : 1);
                         return;
                     }
-                    measurement = std::make_unique<IdleMeasurement>(*window, idleScreen, idleSeconds);
-                    QObject::connect(measurement.get(), &IdleMeasurement::finished, &app,
-                                     [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); });
+                    if (mode == Mode::Scale) {
+                        QJsonObject report = tour->timings();
+                        for (auto it = scaleReport->begin(); it != scaleReport->end(); ++it)
+                            report.insert(it.key(), it.value());
+                        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
+                                   stdout);
+                        std::fflush(stdout);
+                        QCoreApplication::exit(0);
+                        return;
+                    }
                     // Left alone the way a person leaves a screen: what the way
                     // there set off (a ripple, a picture that fails to load)
                     // ends before the measurement begins.
                     constexpr int settleMs = 1000;
+                    const auto done = [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); };
+                    if (mode == Mode::Scroll) {
+                        QQuickItem *list = Tour::findItem(*window, u"playlistList"_qs);
+                        if (!list) {
+                            QCoreApplication::exit(1);
+                            return;
+                        }
+                        scroll = std::make_unique<ScrollMeasurement>(*window, *list, playlistCount(catalogFolder));
+                        QObject::connect(scroll.get(), &ScrollMeasurement::finished, &app, done);
+                        QTimer::singleShot(settleMs, scroll.get(), &ScrollMeasurement::start);
+                        return;
+                    }
+                    measurement = std::make_unique<IdleMeasurement>(*window, idleScreen, idleSeconds);
+                    QObject::connect(measurement.get(), &IdleMeasurement::finished, &app, done);
                     QTimer::singleShot(settleMs, measurement.get(), &IdleMeasurement::start);
                 });
                 tour->start();
@@ -325,7 +453,7 @@ int main(int argc, char *argv[])
             Qt::SingleShotConnection);
     services.preferences()->open();
     const int result = app.exec();
-    if (idle)
+    if (mode != Mode::Pictures)
         return result;
     if (tour && tour->awaitsQuit() && result == 0) {
         qInfo("The app quit after the exit question was answered.");

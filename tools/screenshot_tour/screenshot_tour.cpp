@@ -1,5 +1,7 @@
 #include "screenshot_tour.h"
 
+#include "app/frame_probe.h"
+
 #include <memory>
 
 #include <QQmlContext>
@@ -14,9 +16,13 @@ namespace Tour {
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
 {
     // From the window's root: pages and the overlay that holds dialogs.
-    QList<QQuickItem *> pending {window.contentItem()};
-    if (QQuickItem *root = window.contentItem()->parentItem())
-        pending.prepend(root);
+    QQuickItem *root = window.contentItem()->parentItem();
+    return findItem(root ? root : window.contentItem(), objectName);
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> pending {root};
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
         if (item->objectName() == objectName && item->isVisible())
@@ -170,6 +176,14 @@ TourCondition gone(const QString &objectName)
     return [=](QQmlEngine &, QQuickWindow &window) { return findItem(window, objectName) == nullptr; };
 }
 
+TourCondition within(const QString &container, const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QQuickItem *outer = findItem(window, container);
+        return outer && findItem(outer, objectName) != nullptr;
+    };
+}
+
 TourCondition allOf(QList<TourCondition> conditions)
 {
     return [=](QQmlEngine &engine, QQuickWindow &window) {
@@ -192,7 +206,7 @@ ScreenshotTour::ScreenshotTour(QQmlEngine &engine, QQuickWindow &window, QList<T
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotTour::waitUntilReady);
     m_frameTimeout.setSingleShot(true);
     m_frameTimeout.setInterval(readyTimeoutMs);
-    connect(&m_frameTimeout, &QTimer::timeout, this, [this] { fail("no frame was drawn for the picture"); });
+    connect(&m_frameTimeout, &QTimer::timeout, this, [this] { fail("the frame the step waits for was not drawn"); });
 }
 
 void ScreenshotTour::start()
@@ -211,6 +225,9 @@ void ScreenshotTour::runStep()
         return;
     }
     const TourStep &step = m_steps.at(m_next);
+    const bool timed = !step.timedAs.isEmpty();
+    if (timed)
+        startTiming();
     if (step.action && !step.action(m_engine, *m_window)) {
         fail("a step could not do its action");
         return;
@@ -224,8 +241,46 @@ void ScreenshotTour::runStep()
         return;
     }
     m_waited.start();
+    if (timed) {
+        // The frame that shows it ends the step.
+        m_frameTimeout.start();
+        return;
+    }
     // At once: some states (a pending answer) last only until the next events.
     waitUntilReady();
+}
+
+void ScreenshotTour::startTiming()
+{
+    m_timing.start(FrameProbe::nowNs());
+    // After the items are laid out for a frame and before it is
+    // synchronised: whether that frame shows the screen ready.
+    m_timingConnections.append(connect(m_window, &QQuickWindow::afterAnimating, this, [this] {
+        if (m_steps.at(m_next).readyWhen(m_engine, *m_window))
+            m_timing.ready();
+    }));
+    m_timingConnections.append(connect(
+            m_window, &QQuickWindow::beforeSynchronizing, this, [this] { m_timing.syncStarted(); },
+            Qt::DirectConnection));
+    m_timingConnections.append(connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (const std::optional<std::int64_t> ns = m_timing.swapped(FrameProbe::nowNs()))
+                    QMetaObject::invokeMethod(
+                            this, [this, ms = double(*ns) / 1e6] { timedStepShown(ms); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection));
+}
+
+void ScreenshotTour::timedStepShown(double ms)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_timingConnections))
+        disconnect(connection);
+    m_timingConnections.clear();
+    m_frameTimeout.stop();
+    m_timings.insert(m_steps.at(m_next).timedAs, ms);
+    ++m_next;
+    runStep();
 }
 
 void ScreenshotTour::waitUntilReady()
@@ -279,6 +334,10 @@ void ScreenshotTour::fail(const char *why)
     qCritical("Tour: step %lld (%s): %s", static_cast<long long>(m_next + 1),
               step.fileName.isEmpty() ? "no picture" : qUtf8Printable(step.fileName), why);
     m_poll.stop();
+    m_frameTimeout.stop();
+    for (const QMetaObject::Connection &connection : std::as_const(m_timingConnections))
+        disconnect(connection);
+    m_timingConnections.clear();
     m_ok = false;
     m_awaitingQuit = false;
     emit finished(false);

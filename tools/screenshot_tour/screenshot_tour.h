@@ -1,7 +1,10 @@
 #pragma once
 
+#include "first_ready_frame.h"
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,11 +29,15 @@ using TourCondition = std::function<bool(QQmlEngine &, QQuickWindow &)>;
 // One stop of the tour: an action, a wait until the app shows what the
 // action leads to, then a picture of the window (none when fileName is
 // empty). A step that ends the app waits for the app to quit instead.
+// A timed step is taken from its action to the first frame that shows
+// readyWhen holding (checked as each frame is made, not polled); it takes
+// no picture.
 struct TourStep {
     QString fileName;
     TourAction action;       // may be empty
     TourCondition readyWhen; // required, except for a step that ends the app
     bool endsApp = false;
+    QString timedAs {}; // the name its time is reported under; empty: not timed
 };
 
 // Actions that work the app the way a person does, or through the root view.
@@ -55,11 +62,15 @@ TourCondition propertyIs(const QString &objectName, const char *property, const 
 TourCondition inOpenPopup(const QString &objectName);
 // No visible item of that name.
 TourCondition gone(const QString &objectName);
+// A visible item named objectName inside the visible item named container.
+TourCondition within(const QString &container, const QString &objectName);
 TourCondition allOf(QList<TourCondition> conditions);
 
 // The first visible item of that name, searched breadth-first from the
 // root; null when there is none.
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName);
+// Likewise, among root and the items below it.
+QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 } // namespace Tour
 
 // Walks the running app through its steps, saving one PNG per picture.
@@ -74,6 +85,8 @@ public:
     // Whether every step before the one that ends the app went through, and
     // the tour now waits for the app to quit.
     bool awaitsQuit() const { return m_awaitingQuit && m_ok; }
+    // The timed steps' times in ms, by name.
+    QJsonObject timings() const { return m_timings; }
 
     // Generous: the tour also runs on loaded machines and under sanitizers.
     static constexpr int readyTimeoutMs = 30000;
@@ -85,6 +98,8 @@ signals:
 private:
     void runStep();
     void waitUntilReady();
+    void startTiming();
+    void timedStepShown(double ms);
     void fail(const char *why);
 
     QQmlEngine &m_engine;
@@ -97,4 +112,7 @@ private:
     QTimer m_frameTimeout; // no frame came for a picture
     bool m_awaitingQuit = false;
     bool m_ok = true;
+    FirstReadyFrame m_timing;
+    QList<QMetaObject::Connection> m_timingConnections;
+    QJsonObject m_timings;
 };

@@ -1,0 +1,100 @@
+#include "catalog_scale_bench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr double startGoal = 1.10;  // large / small
+constexpr double memoryGoalMb = 10; // large minus small
+constexpr double frameGoalMs = 16.7;
+constexpr int scrollTimeoutMs = 300000;
+
+} // namespace
+
+CatalogScaleBench::CatalogScaleBench(const BenchRunner &runner, Options options)
+    : m_runner(runner), m_options(std::move(options))
+{
+}
+
+std::optional<double> CatalogScaleBench::dashboardShownMs(const QString &catalog) const
+{
+    QTemporaryDir home;
+    // The app's own catalog folder, in the fake user's app-data folder, is the seeded one.
+    const QString dataDir = home.filePath(u".local/share/Quorvell/quorvell-admin"_qs);
+    if (!m_runner.provisionSession(home.path()) || !QFile::link(catalog, QDir(dataDir).filePath(u"catalog"_qs))) {
+        qWarning("bench: cannot place the catalog %s in %s", qUtf8Printable(catalog), qUtf8Printable(dataDir));
+        return std::nullopt;
+    }
+    const auto shown = m_runner.run(m_runner.appPath(), {u"window"_qs, u"BottomBarTab"_qs}, home.path());
+    if (!shown)
+        return std::nullopt;
+    return shown->at(1);
+}
+
+QList<BenchRow> CatalogScaleBench::run()
+{
+    const QString platform = m_runner.options().label;
+    const QString playlistsOf = m_options.sizes + u" playlists"_qs;
+    QList<PairedRun> dashboard, playlists, details, memory;
+    for (int i = 0; i < m_options.runs; ++i) {
+        // In turn, so that whatever else the machine does falls on both alike.
+        const std::optional<double> small = dashboardShownMs(m_options.smallCatalog);
+        const std::optional<double> large = dashboardShownMs(m_options.largeCatalog);
+        if (small && large)
+            dashboard.append({*large, *small});
+    }
+    for (int i = 0; i < m_options.runs; ++i) {
+        const auto small = m_runner.runTour({u"--scale"_qs, m_options.smallCatalog});
+        const auto large = m_runner.runTour({u"--scale"_qs, m_options.largeCatalog});
+        if (!small || !large)
+            continue;
+        const auto paired = [&](const QString &key) {
+            return PairedRun {(*large)[key].toDouble(), (*small)[key].toDouble()};
+        };
+        playlists.append(paired(u"playlistsShownMs"_qs));
+        details.append(paired(u"detailsShownMs"_qs));
+        memory.append(paired(u"residentKb"_qs));
+    }
+    QList<BenchRow> rows;
+    if (!dashboard.isEmpty())
+        rows.append(BenchRows::pairedRatio(platform, u"start to dashboard frame, "_qs + playlistsOf, u"ms"_qs,
+                                           dashboard, startGoal));
+    if (!playlists.isEmpty()) {
+        rows.append(BenchRows::pairedRatio(platform, u"Playlist tab, tap to rows shown, "_qs + playlistsOf, u"ms"_qs,
+                                           playlists, startGoal));
+        rows.append(BenchRows::pairedRatio(platform, u"details, tap to grid shown, %1 videos"_qs.arg(m_options.sizes),
+                                           u"ms"_qs, details, startGoal));
+        BenchRow resident = BenchRows::pairedRatio(platform, u"resident memory, Playlist tab shown, "_qs + playlistsOf,
+                                                   u"MB"_qs, memory, 0, 1024);
+        resident.goalKind = m_options.displayVerdicts ? BenchRow::Goal::DifferenceAtMost : BenchRow::Goal::None;
+        resident.goal = memoryGoalMb;
+        rows.append(resident);
+    }
+    return rows + scrolling();
+}
+
+QList<BenchRow> CatalogScaleBench::scrolling() const
+{
+    const std::optional<QJsonObject> result =
+            m_runner.runTour({u"--scroll"_qs, m_options.largeCatalog}, scrollTimeoutMs);
+    if (!result)
+        return {};
+    QList<double> costs;
+    for (const QJsonValue v : (*result)[u"frameCostsMs"_qs].toArray())
+        costs.append(v.toDouble());
+    const QString platform = m_runner.options().label;
+    const QString measure = u"scrolling %1 rows end to end, frame time"_qs.arg((*result)[u"rows"_qs].toInt());
+    return {{platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
+             BenchRow::Goal::None, 0, *result},
+            {platform,
+             measure + u", 95th percentile"_qs,
+             u"ms"_qs,
+             BenchStats::percentile(costs, 95),
+             std::nullopt,
+             m_options.displayVerdicts ? BenchRow::Goal::Below : BenchRow::Goal::None,
+             frameGoalMs,
+             {}}};
+}

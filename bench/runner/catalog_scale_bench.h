@@ -1,0 +1,42 @@
+#pragma once
+
+#include "bench_report.h"
+#include "bench_runner.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The app on a large local catalog against the same app on a small one,
+// taken in turn on one platform: start-up to the dashboard's first frame
+// (the real app, its catalog in the fake user's app-data folder), the
+// Playlist tab and the first playlist's grid from the tap to the first
+// frame that shows their rows and the memory in use with the Playlist tab
+// shown (the tour), and the large Playlist tab scrolled from end to end.
+class CatalogScaleBench {
+public:
+    struct Options {
+        QString largeCatalog; // folders made by CatalogSeed, used as they are by every run
+        QString smallCatalog;
+        // How many playlists the two have, large first, as the report names
+        // them; the first playlist of each holds as many videos.
+        QString sizes;
+        int runs = 4; // of each catalog, for each figure
+        // Whether memory and scrolling get a verdict here: they are goals on
+        // a real display server, and only reported elsewhere.
+        bool displayVerdicts = false;
+    };
+
+    CatalogScaleBench(const BenchRunner &runner, Options options);
+
+    QList<BenchRow> run();
+
+private:
+    std::optional<double> dashboardShownMs(const QString &catalog) const;
+    QList<BenchRow> scrolling() const;
+
+    const BenchRunner &m_runner;
+    Options m_options;
+};

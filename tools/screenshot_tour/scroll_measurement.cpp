@@ -1,0 +1,92 @@
+#include "scroll_measurement.h"
+
+#include "app/frame_probe.h"
+
+#include <QAbstractItemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+
+ScrollMeasurement::ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows)
+    : m_window(&window), m_list(&list), m_model(list.property("model").value<QAbstractItemModel *>()), m_rows(rows)
+{
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(timeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        qCritical("Scroll: the end of the list was not reached in time (%lld rows loaded)",
+                  static_cast<long long>(m_model ? m_model->rowCount() : 0));
+        report(false);
+    });
+}
+
+void ScrollMeasurement::start()
+{
+    if (!m_model) {
+        qCritical("Scroll: the list has no item model");
+        emit finished(false);
+        return;
+    }
+    FrameProbe &probe = FrameProbe::instance();
+    probe.attach(m_window);
+    // Each frame shown asks for the next step; a page of rows arriving at
+    // the end asks for it too. Queued: the view takes the new rows first.
+    connect(m_window, &QQuickWindow::frameSwapped, this, &ScrollMeasurement::step, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ScrollMeasurement::step, Qt::QueuedConnection);
+    probe.startRecording();
+    m_wall.start();
+    m_timeout.start();
+    step();
+}
+
+void ScrollMeasurement::step()
+{
+    if (m_done)
+        return;
+    if (!m_window || !m_list || !m_model) {
+        report(false);
+        return;
+    }
+    // Rows that just arrived count in the content's height only once laid out.
+    QMetaObject::invokeMethod(m_list, "forceLayout");
+    const qreal y = m_list->property("contentY").toReal();
+    const qreal end =
+            m_list->property("originY").toReal() + m_list->property("contentHeight").toReal() - m_list->height();
+    if (y < end - 0.5) {
+        FrameProbe::instance().workStarted();
+        m_list->setProperty("contentY", std::min(y + m_list->height(), end));
+        ++m_steps;
+        return;
+    }
+    // At the end of what is loaded: the view asks for the next page itself.
+    if (m_model->rowCount() < m_rows)
+        return;
+    report(true);
+}
+
+void ScrollMeasurement::report(bool ok)
+{
+    m_done = true;
+    m_timeout.stop();
+    const QList<FrameProbe::Frame> frames = FrameProbe::instance().stopRecording();
+    QJsonArray costs;
+    QJsonArray renderSpans;
+    for (const FrameProbe::Frame &frame : frames) {
+        costs.append(double(frame.costNs) / 1e6);
+        renderSpans.append(double(frame.renderNs) / 1e6);
+    }
+    const QJsonObject result {
+            {u"rows"_qs, m_model ? m_model->rowCount() : 0},
+            {u"steps"_qs, m_steps},
+            {u"wallSeconds"_qs, double(m_wall.nsecsElapsed()) / 1e9},
+            {u"frameCostsMs"_qs, costs},
+            {u"frameRenderMs"_qs, renderSpans},
+    };
+    std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+    std::fflush(stdout);
+    emit finished(ok && m_window);
+}

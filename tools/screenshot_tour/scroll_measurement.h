@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QAbstractItemModel;
+class QQuickItem;
+class QQuickWindow;
+
+// Scrolls a list view from its start to its end, a view's height a frame,
+// and keeps every frame the window makes meanwhile, each from the scroll
+// step that asked for it to its swap. At the end of the rows loaded so far
+// it waits for the view to load the next page, until all rows are there.
+// Prints one JSON object on standard output (what the benchmark reads) and
+// finishes.
+class ScrollMeasurement : public QObject {
+    Q_OBJECT
+
+public:
+    // rows: how many the list holds once all are loaded.
+    ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows);
+
+    void start();
+
+    static constexpr int timeoutMs = 300000; // ten thousand rows on a software rasteriser
+
+signals:
+    void finished(bool ok);
+
+private:
+    void step();
+    void report(bool ok);
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_list;
+    QPointer<QAbstractItemModel> m_model;
+    qint64 m_rows;
+    QElapsedTimer m_wall;
+    QTimer m_timeout;
+    int m_steps = 0;
+    bool m_done = false;
+};
