@@ -2,13 +2,15 @@
 // start-up, resident memory, idle CPU per screen and the dashboard's frame
 // rate, CPU time per frame and frame times, on the offscreen platform and,
 // when a display is set, on X11; and sending a large video into the local
-// catalog against cp of it on the same disk. Prints a table with a verdict per goal and
-// writes it as JSON and a PNG chart.
+// catalog against cp of it on the same disk; and sending one to the PeerTube test
+// server on loopback against one curl PUT of it. Prints a table with a verdict per
+// goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
 #include "bench_runner.h"
 #include "catalog_send_bench.h"
+#include "peertube_upload_bench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -44,8 +46,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption sendFolderOption(
             u"send-folder"_qs, u"Folder on the disk to send on (default: the results folder)."_qs, u"folder"_qs);
     const QCommandLineOption sendOnlyOption(u"send-only"_qs, u"Measure only sending to the catalog."_qs);
+    const QCommandLineOption uploadRunsOption(
+            u"upload-runs"_qs, u"Uploads to the PeerTube test server and curl PUTs (median taken); 0 skips them."_qs,
+            u"n"_qs, u"3"_qs);
+    const QCommandLineOption uploadSizeOption(u"upload-mib"_qs, u"Size of the video uploaded, in MiB."_qs, u"n"_qs,
+                                              u"1024"_qs);
+    const QCommandLineOption uploadOnlyOption(u"upload-only"_qs,
+                                              u"Measure only uploading to the PeerTube test server."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
-                       sendFolderOption, sendOnlyOption});
+                       sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, uploadOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -55,7 +64,9 @@ int main(int argc, char *argv[])
     }
 
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
-    if (parser.isSet(sendOnlyOption))
+    const bool sendOnly = parser.isSet(sendOnlyOption);
+    const bool uploadOnly = parser.isSet(uploadOnlyOption);
+    if (sendOnly || uploadOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
@@ -73,9 +84,9 @@ int main(int argc, char *argv[])
     }
 
     bool sendMissing = false;
-    if (const int sendRuns = parser.value(sendRunsOption).toInt(); sendRuns > 0) {
+    const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
+    if (const int sendRuns = parser.value(sendRunsOption).toInt(); sendRuns > 0 && !uploadOnly) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
-        const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
         const QList<BenchRow> sent = scratch.isValid()
                 ? CatalogSendBench({QStringLiteral(QUORVELL_CATALOG_TOOL), scratch.path(),
@@ -84,6 +95,24 @@ int main(int argc, char *argv[])
                           .run()
                 : QList<BenchRow> {};
         sendMissing = sent.isEmpty();
+        rows += sent;
+    }
+    if (const int uploadRuns = parser.value(uploadRunsOption).toInt(); uploadRuns > 0 && !sendOnly) {
+        std::fprintf(stderr, "loopback: upload to the PeerTube test server against curl...\n");
+        QTemporaryDir scratch(QDir(folder).filePath(u"upload-XXXXXX"_qs));
+#ifdef QUORVELL_PEERTUBE_SEND
+        const QList<BenchRow> sent = scratch.isValid()
+                ? PeerTubeUploadBench({QStringLiteral(QUORVELL_PEERTUBE_SEND), QStringLiteral(QUORVELL_PEERTUBE_SERVER),
+                                       scratch.path(), QStringLiteral(QUORVELL_SEND_CLIP),
+                                       parser.value(uploadSizeOption).toLongLong() << 20, uploadRuns})
+                          .run()
+                : QList<BenchRow> {};
+#else
+        // peertube-send is built with the tests.
+        std::fputs("The upload benchmark needs a build with QUORVELL_BUILD_TESTS.\n", stderr);
+        const QList<BenchRow> sent;
+#endif
+        sendMissing = sendMissing || sent.isEmpty();
         rows += sent;
     }
     std::fputs(qPrintable(BenchReport::table(rows)), stdout);

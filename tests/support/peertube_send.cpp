@@ -54,8 +54,7 @@ int main(int argc, char *argv[])
     auto session = std::make_shared<PeerTubeSession>(QUrl(parser.value(instanceOption)));
     PeerTubeSettings settings;
     settings.instance = session->instance();
-    PeerTubeCatalog catalog(session, settings,
-                            PeerTubeUploadJournal::filePathIn(parser.value(appDataOption)));
+    PeerTubeCatalog catalog(session, settings, PeerTubeUploadJournal::filePathIn(parser.value(appDataOption)));
     PeerTubeSignInProvider provider(session);
 
     int left = 0;

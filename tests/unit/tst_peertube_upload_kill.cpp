@@ -24,8 +24,7 @@ public:
                 m_lines.append(QString::fromUtf8(m_process.readLine().trimmed()));
         });
         m_process.start(QStringLiteral(QUORVELL_PEERTUBE_SEND),
-                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData}
-                                + sendArguments);
+                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData} + sendArguments);
         m_process.write("correct horse\n");
     }
 
