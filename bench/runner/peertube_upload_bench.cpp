@@ -94,12 +94,11 @@ bool PeerTubeUploadBench::signIn()
     const auto client = curlJson({api + u"/oauth-clients/local"_qs});
     if (!client)
         return false;
-    const auto tokens = curlJson({u"--data-urlencode"_qs, u"client_id="_qs + client->value(u"client_id"_qs).toString(),
-                                  u"--data-urlencode"_qs,
-                                  u"client_secret="_qs + client->value(u"client_secret"_qs).toString(),
-                                  u"--data-urlencode"_qs, u"grant_type=password"_qs, u"--data-urlencode"_qs,
-                                  u"username=admin"_qs, u"--data-urlencode"_qs, u"password="_qs + password,
-                                  api + u"/users/token"_qs});
+    const auto tokens =
+            curlJson({u"--data-urlencode"_qs, u"client_id="_qs + client->value(u"client_id"_qs).toString(),
+                      u"--data-urlencode"_qs, u"client_secret="_qs + client->value(u"client_secret"_qs).toString(),
+                      u"--data-urlencode"_qs, u"grant_type=password"_qs, u"--data-urlencode"_qs, u"username=admin"_qs,
+                      u"--data-urlencode"_qs, u"password="_qs + password, api + u"/users/token"_qs});
     const QString token = tokens ? tokens->value(u"access_token"_qs).toString() : QString();
     // curl reads the header from a file, so the token stays off command
     // lines and out of the log.
@@ -114,12 +113,12 @@ std::optional<qint64> PeerTubeUploadBench::freshPlaylist() const
     const QString base = m_instance.toString();
     if (!curl({u"-X"_qs, u"POST"_qs, base + u"/test/reset"_qs}))
         return std::nullopt;
-    const QJsonObject seed {
-            {u"playlists"_qs,
-             QJsonArray {QJsonObject {{u"displayName"_qs, u"Bench"_qs}, {u"updatedAt"_qs, u"2026-01-01T00:00:00Z"_qs}}}}};
-    const auto seeded = curlJson({u"-H"_qs, u"Content-Type: application/json"_qs, u"--data-binary"_qs,
-                                  QString::fromUtf8(QJsonDocument(seed).toJson(QJsonDocument::Compact)),
-                                  base + u"/test/seed"_qs});
+    const QJsonObject seed {{u"playlists"_qs,
+                             QJsonArray {QJsonObject {{u"displayName"_qs, u"Bench"_qs},
+                                                      {u"updatedAt"_qs, u"2026-01-01T00:00:00Z"_qs}}}}};
+    const auto seeded =
+            curlJson({u"-H"_qs, u"Content-Type: application/json"_qs, u"--data-binary"_qs,
+                      QString::fromUtf8(QJsonDocument(seed).toJson(QJsonDocument::Compact)), base + u"/test/seed"_qs});
     if (!seeded || seeded->value(u"ids"_qs).toArray().isEmpty())
         return std::nullopt;
     return qint64(seeded->value(u"ids"_qs).toArray().first().toDouble());
@@ -131,11 +130,11 @@ std::optional<double> PeerTubeUploadBench::appOnce(const QString &source, int ru
     if (!playlist || !BenchProcess::settle(source, m_environment))
         return std::nullopt;
     const QString appData = QDir(m_options.scratchFolder).filePath(u"app-data-%1"_qs.arg(run));
-    const std::optional<double> ms = BenchProcess::timed(
-            m_options.sendTool,
-            {u"--instance"_qs, m_instance.toString(), u"--app-data"_qs, appData, u"--playlist"_qs,
-             QString::number(*playlist), source},
-            m_environment, (password + u'\n').toUtf8());
+    const std::optional<double> ms =
+            BenchProcess::timed(m_options.sendTool,
+                                {u"--instance"_qs, m_instance.toString(), u"--app-data"_qs, appData, u"--playlist"_qs,
+                                 QString::number(*playlist), source},
+                                m_environment, (password + u'\n').toUtf8());
     QDir(appData).removeRecursively();
     return ms;
 }
@@ -156,8 +155,8 @@ std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source) const
     QString uploadId;
     for (const QByteArray &line : headers.value_or(QByteArray()).split('\n')) {
         if (line.toLower().startsWith("location:"))
-            uploadId = QUrlQuery(QUrl(QString::fromLatin1(line.mid(9).trimmed())).query())
-                               .queryItemValue(u"upload_id"_qs);
+            uploadId =
+                    QUrlQuery(QUrl(QString::fromLatin1(line.mid(9).trimmed())).query()).queryItemValue(u"upload_id"_qs);
     }
     if (uploadId.isEmpty() || !BenchProcess::settle(source, m_environment)) {
         qWarning("bench: the test server opened no upload session");
@@ -168,9 +167,8 @@ std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source) const
     // round trip: the app sends none either.
     return BenchProcess::timed(
             u"curl"_qs,
-            {u"-sS"_qs, u"--fail-with-body"_qs, u"-o"_qs, QProcess::nullDevice(), u"-X"_qs, u"PUT"_qs, u"-T"_qs,
-             source, u"-H"_qs, bearer, u"-H"_qs,
-             u"Content-Type: application/octet-stream"_qs, u"-H"_qs,
+            {u"-sS"_qs, u"--fail-with-body"_qs, u"-o"_qs, QProcess::nullDevice(), u"-X"_qs, u"PUT"_qs, u"-T"_qs, source,
+             u"-H"_qs, bearer, u"-H"_qs, u"Content-Type: application/octet-stream"_qs, u"-H"_qs,
              u"Content-Range: bytes 0-%1/%2"_qs.arg(m_options.sizeBytes - 1).arg(m_options.sizeBytes), u"-H"_qs,
              u"Expect:"_qs, upload + u"?upload_id="_qs + uploadId},
             m_environment);

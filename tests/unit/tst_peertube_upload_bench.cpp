@@ -9,8 +9,9 @@ namespace {
 
 PeerTubeUploadBench::Options smallRun(const QString &folder, const QString &sendTool)
 {
-    return {sendTool, QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs"), folder,
-            QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"), qint64(6) << 20, 2};
+    return {sendTool,        QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs"),
+            folder,          QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"),
+            qint64(6) << 20, 2};
 }
 
 } // namespace

@@ -100,8 +100,9 @@ private slots:
         int requestsOfFirstRun = 0;
         {
             SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file});
-            // Killed once more than half is out, after both cuts.
-            QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > 30 * mib || first.finished(), 120000);
+            // Killed right after both cuts (the sixth chunk ends at 21 MiB),
+            // with more than half of the file still to go.
+            QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > 22 * mib || first.finished(), 120000);
             QVERIFY2(!first.finished(), qPrintable(first.lines().join(u'\n')));
             first.process().kill();
             QVERIFY(first.process().waitForFinished(10000));
