@@ -163,16 +163,15 @@ void PeerTubeCatalog::resumeJournaledUploads()
         auto *job = new UploadJob(entry.playlistId, entry.file, this);
         QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
         job->setProgress(entry.offset, entry.size);
-        journal(job, entry);
+        keepJournaledUntilOver(job, entry);
         m_uploads->append(job);
         m_queue.append(job);
     }
 }
 
-void PeerTubeCatalog::journal(UploadJob *job, const PeerTubeUploadJournal::Entry &entry)
+void PeerTubeCatalog::keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry)
 {
     m_entries.insert(job, entry);
-    m_journal.put(entry);
     // However it ends, even cancelled before it starts, its entry goes.
     connect(job, &UploadJob::finished, this, [this, job, id = entry.id] {
         m_entries.remove(job);
@@ -443,7 +442,9 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
         job->finish(UploadJob::Failed, QStringLiteral("%1 is empty.").arg(QFileInfo(job->file()).fileName()));
         return job;
     }
-    journal(job, PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId));
+    const auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);
+    m_journal.put(entry);
+    keepJournaledUntilOver(job, entry);
     m_queue.append(job);
     startNextUpload();
     return job;

@@ -79,8 +79,8 @@ private:
     void addToPlaylist(UploadJob *job, qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
     void resumeJournaledUploads();
-    // Keeps job's entry in the journal until the job ends.
-    void journal(UploadJob *job, const PeerTubeUploadJournal::Entry &entry);
+    // Keeps job's entry, already in the journal, there until the job ends.
+    void keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry);
 
     std::shared_ptr<PeerTubeSession> m_session;
     PeerTubeSettings m_settings;
