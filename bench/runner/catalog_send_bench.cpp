@@ -1,9 +1,9 @@
 #include "catalog_send_bench.h"
 
+#include "bench_process.h"
 #include "bench_runner.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int processTimeoutMs = 300000; // one copy of a gigabyte on a slow, busy disk
 constexpr qint64 blockBytes = qint64(8) << 20;
 
 QJsonArray toJson(const QList<double> &values)
@@ -64,37 +63,6 @@ bool CatalogSendBench::writePaddedVideo(const QString &clip, const QString &path
     return out.flush() && out.size() == sizeBytes;
 }
 
-std::optional<double> CatalogSendBench::timed(const QString &program, const QStringList &arguments) const
-{
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(processTimeoutMs);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("bench: %s %s failed: %s", qUtf8Printable(program), qUtf8Printable(arguments.join(u' ')),
-                 process.readAllStandardError().right(2000).constData());
-        process.kill();
-        process.waitForFinished(5000);
-        return std::nullopt;
-    }
-    return ms;
-}
-
-bool CatalogSendBench::settle(const QString &source) const
-{
-    if (!timed(u"sync"_qs, {}))
-        return false;
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    while (!file.read(blockBytes).isEmpty()) { }
-    return file.error() == QFileDevice::NoError;
-}
-
 std::optional<double> CatalogSendBench::sendOnce(const QString &source, int run) const
 {
     const QString catalog = QDir(m_options.scratchFolder).filePath(u"catalog-%1"_qs.arg(run));
@@ -102,15 +70,16 @@ std::optional<double> CatalogSendBench::sendOnce(const QString &source, int run)
     QProcess create;
     create.setProcessEnvironment(m_environment);
     create.start(m_options.catalogTool, base + QStringList {u"create"_qs, u"Send bench"_qs});
-    if (!create.waitForFinished(processTimeoutMs) || create.exitCode() != 0) {
+    if (!create.waitForFinished(BenchProcess::timeoutMs) || create.exitCode() != 0) {
         qWarning("bench: cannot make a playlist in %s: %s", qUtf8Printable(catalog),
                  create.readAllStandardError().constData());
         return std::nullopt;
     }
     const QString playlist = QString::fromUtf8(create.readAllStandardOutput().trimmed());
     std::optional<double> ms;
-    if (settle(source))
-        ms = timed(m_options.catalogTool, base + QStringList {u"add"_qs, playlist, source});
+    if (BenchProcess::settle(source, m_environment))
+        ms = BenchProcess::timed(m_options.catalogTool, base + QStringList {u"add"_qs, playlist, source},
+                                 m_environment);
     QDir(catalog).removeRecursively();
     return ms;
 }
@@ -138,11 +107,11 @@ QList<BenchRow> CatalogSendBench::run()
     for (int i = 0; i < m_options.runs && !failed; ++i) {
         // In turn, so that whatever else the machine does falls on both alike.
         std::optional<double> cpMs, flushMs;
-        if (settle(source)) {
+        if (BenchProcess::settle(source, m_environment)) {
             // No clone: a file system that shares the blocks would copy nothing.
-            cpMs = timed(u"cp"_qs, {u"--reflink=never"_qs, source, copy});
+            cpMs = BenchProcess::timed(u"cp"_qs, {u"--reflink=never"_qs, source, copy}, m_environment);
             if (cpMs)
-                flushMs = timed(u"sync"_qs, {copy});
+                flushMs = BenchProcess::timed(u"sync"_qs, {copy}, m_environment);
         }
         QFile::remove(copy);
         const std::optional<double> addMs = sendOnce(source, i);

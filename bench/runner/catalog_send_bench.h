@@ -35,11 +35,6 @@ public:
     static bool writePaddedVideo(const QString &clip, const QString &path, qint64 sizeBytes);
 
 private:
-    // The time of one program run to its end, in ms; none on failure.
-    std::optional<double> timed(const QString &program, const QStringList &arguments) const;
-    // Outside the timing: flushes what earlier runs left dirty and reads
-    // the source so that both commands find it in the page cache.
-    bool settle(const QString &source) const;
     std::optional<double> sendOnce(const QString &source, int run) const;
 
     Options m_options;

@@ -2,8 +2,9 @@
 // start-up, resident memory, idle CPU per screen and the dashboard's frame
 // rate, CPU time per frame and frame times, on the offscreen platform and,
 // when a display is set, on X11; and sending a large video into the local
-// catalog against cp of it on the same disk; and the app on a local catalog of
-// 10 000 playlists and 100 000 videos against one of 5 playlists. Prints a
+// catalog against cp of it on the same disk; sending one to the PeerTube test
+// server on loopback against one curl PUT of it; and the app on a local catalog
+// of 10 000 playlists and 100 000 videos against one of 5 playlists. Prints a
 // table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
@@ -12,6 +13,7 @@
 #include "catalog_scale_bench.h"
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
+#include "peertube_upload_bench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -48,13 +50,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption sendFolderOption(
             u"send-folder"_qs, u"Folder on the disk to send on (default: the results folder)."_qs, u"folder"_qs);
     const QCommandLineOption sendOnlyOption(u"send-only"_qs, u"Measure only sending to the catalog."_qs);
+    const QCommandLineOption uploadRunsOption(
+            u"upload-runs"_qs, u"Uploads to the PeerTube test server and curl PUTs (median taken); 0 skips them."_qs,
+            u"n"_qs, u"3"_qs);
+    const QCommandLineOption uploadSizeOption(u"upload-mib"_qs, u"Size of the video uploaded, in MiB."_qs, u"n"_qs,
+                                              u"1024"_qs);
+    const QCommandLineOption uploadOnlyOption(u"upload-only"_qs,
+                                              u"Measure only uploading to the PeerTube test server."_qs);
     const QCommandLineOption scaleRunsOption(
             u"scale-runs"_qs,
             u"Runs on the large and the small catalog, for each figure (median taken); 0 skips them."_qs, u"n"_qs,
             u"4"_qs);
     const QCommandLineOption scaleOnlyOption(u"scale-only"_qs, u"Measure only the app on a large catalog."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
-                       sendFolderOption, sendOnlyOption, scaleRunsOption, scaleOnlyOption});
+                       sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, uploadOnlyOption,
+                       scaleRunsOption, scaleOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -66,13 +76,14 @@ int main(int argc, char *argv[])
     const bool scaleOnly = parser.isSet(scaleOnlyOption);
     const bool sendOnly = parser.isSet(sendOnlyOption);
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
-    if (sendOnly)
+    const bool uploadOnly = parser.isSet(uploadOnlyOption);
+    if (sendOnly || uploadOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     // Made once and shown by every run of both platforms.
-    const int scaleRuns = sendOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    const int scaleRuns = sendOnly || uploadOnly ? 0 : parser.value(scaleRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
     // Absolute: the app finds its catalog through a link to it.
     const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
@@ -120,9 +131,9 @@ int main(int argc, char *argv[])
     }
 
     bool sendMissing = false;
-    if (const int sendRuns = scaleOnly ? 0 : parser.value(sendRunsOption).toInt(); sendRuns > 0) {
+    const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
+    if (const int sendRuns = scaleOnly || uploadOnly ? 0 : parser.value(sendRunsOption).toInt(); sendRuns > 0) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
-        const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
         const QList<BenchRow> sent = scratch.isValid()
                 ? CatalogSendBench({QStringLiteral(QUORVELL_CATALOG_TOOL), scratch.path(),
@@ -131,6 +142,24 @@ int main(int argc, char *argv[])
                           .run()
                 : QList<BenchRow> {};
         sendMissing = sent.isEmpty();
+        rows += sent;
+    }
+    if (const int uploadRuns = sendOnly || scaleOnly ? 0 : parser.value(uploadRunsOption).toInt(); uploadRuns > 0) {
+        std::fprintf(stderr, "loopback: upload to the PeerTube test server against curl...\n");
+        QTemporaryDir scratch(QDir(folder).filePath(u"upload-XXXXXX"_qs));
+#ifdef QUORVELL_PEERTUBE_SEND
+        const QList<BenchRow> sent = scratch.isValid()
+                ? PeerTubeUploadBench({QStringLiteral(QUORVELL_PEERTUBE_SEND), QStringLiteral(QUORVELL_PEERTUBE_SERVER),
+                                       scratch.path(), QStringLiteral(QUORVELL_SEND_CLIP),
+                                       parser.value(uploadSizeOption).toLongLong() << 20, uploadRuns})
+                          .run()
+                : QList<BenchRow> {};
+#else
+        // peertube-send is built with the tests.
+        std::fputs("The upload benchmark needs a build with QUORVELL_BUILD_TESTS.\n", stderr);
+        const QList<BenchRow> sent;
+#endif
+        sendMissing = sendMissing || sent.isEmpty();
         rows += sent;
     }
     std::fputs(qPrintable(BenchReport::table(rows)), stdout);

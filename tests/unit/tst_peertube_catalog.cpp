@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<PeerTubeSignInProvider> m_provider;
     QTemporaryDir m_dir;
     QString m_token;
+    int m_journals = 0; // each test run gets a journal of its own
 
     std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
     {
@@ -439,7 +442,8 @@ private slots:
         const qint64 mib = 1 << 20;
         QTest::newRow("no fault") << QStringList() << qint64(-1);
         // Stored, but the answer is lost: going on after it, not sending it again.
-        QTest::newRow("broken connection after the second chunk")
+        QTest::newRow("broken connection after the second chunk") << QStringList {u"ok"_qs, u"drop"_qs} << 2 * mib;
+        QTest::newRow("broken connection after every chunk but the first")
                 << QStringList {u"ok"_qs, u"drop"_qs, u"drop"_qs, u"drop"_qs} << 2 * mib;
         QTest::newRow("5xx on the second chunk") << QStringList {u"ok"_qs, u"503"_qs} << mib;
         QTest::newRow("throttled on the second chunk") << QStringList {u"ok"_qs, u"429"_qs} << qint64(-1);
@@ -489,11 +493,17 @@ private slots:
         const QJsonArray log = uploadLog();
         for (const QJsonValue &request : log) {
             const QString range = request[u"range"_qs].toString();
-            if (range == u"bytes */%1"_qs.arg(size) && question < 0)
-                question = int(starts.size());
-            else if (range.startsWith(u"bytes "_qs))
+            if (range == u"bytes */%1"_qs.arg(size)) {
+                if (question < 0)
+                    question = int(starts.size());
+            } else if (range.startsWith(u"bytes "_qs)) {
                 starts.append(range.mid(6).section(u'-', 0, 0).toLongLong());
+            }
         }
+        // A chunk the instance stored never goes again, not even by the
+        // network stack on its own; one it refused (5xx, 429) does.
+        if (faults.contains(u"drop"_qs))
+            QVERIFY(std::adjacent_find(starts.cbegin(), starts.cend(), std::greater_equal<qint64>()) == starts.cend());
         QCOMPARE(starts.first(), 0);
         QCOMPARE(starts.last(), 3 * (1 << 20));
         if (resumedAt < 0) {
@@ -578,16 +588,19 @@ private slots:
     void uploadCutShortGoesOnAtTheNextStart_data()
     {
         QTest::addColumn<bool>("fileChanged");
-        QTest::newRow("unchanged file") << false;
-        QTest::newRow("changed file: not resumed") << true;
+        QTest::addColumn<bool>("earlierForm"); // the journal as written before entries had ids
+        QTest::newRow("unchanged file") << false << false;
+        QTest::newRow("changed file: not resumed") << true << false;
+        QTest::newRow("journal of the earlier form") << false << true;
     }
 
     void uploadCutShortGoesOnAtTheNextStart()
     {
         QFETCH(bool, fileChanged);
+        QFETCH(bool, earlierForm);
         const qint64 size = 3 << 20;
         const QString file = videoFile(u"journey.webm"_qs, size);
-        const QString journal = m_dir.filePath(u"journal-%1.json"_qs.arg(int(fileChanged)));
+        const QString journal = m_dir.filePath(u"journal-%1.json"_qs.arg(++m_journals));
         // The second chunk is held up: the app quits while it waits.
         m_server.post(
                 u"/test/faults"_qs,
@@ -603,6 +616,15 @@ private slots:
         QVERIFY(!uploadId.isEmpty());
         QVERIFY2(kept.contains(uploadId.toUtf8()) && kept.contains("\"offset\":1048576"), kept.constData());
         QVERIFY(!kept.contains(m_token.toUtf8()));
+
+        if (earlierForm) {
+            QJsonArray entries = QJsonDocument::fromJson(kept).array();
+            QJsonObject entry = entries.at(0).toObject();
+            QVERIFY(entry.contains(u"id"_qs));
+            entry.remove(u"id"_qs);
+            entries.replace(0, entry);
+            writeFile(journal, QJsonDocument(entries).toJson());
+        }
 
         m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
         if (fileChanged) {
@@ -634,6 +656,80 @@ private slots:
         QCOMPARE(serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
                  sha256Of(fileBytes(file)));
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
+    }
+
+    void queuedUploadsAreSentAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("queuedFileChanged");
+        QTest::newRow("unchanged files") << false;
+        QTest::newRow("queued file changed: left out") << true;
+    }
+
+    void queuedUploadsAreSentAtTheNextStart()
+    {
+        QFETCH(bool, queuedFileChanged);
+        const QString journal = m_dir.filePath(u"queued-%1.json"_qs.arg(++m_journals));
+        const QStringList files {videoFile(u"first.webm"_qs, 3 << 20), videoFile(u"second.webm"_qs, 5000),
+                                 videoFile(u"third.webm"_qs, 7000)};
+        const QList<qint64> playlists = seed({playlistSeed(u"One"_qs, u"2026-01-01T00:00:00Z"_qs),
+                                              playlistSeed(u"Two"_qs, u"2026-01-01T00:00:00Z"_qs)});
+        // The first job's second chunk is held up: the app quits while the
+        // other two wait in the queue.
+        m_server.post(
+                u"/test/faults"_qs,
+                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        {
+            const auto first = catalogWith({}, journal);
+            UploadJob *running = first->sendVideo(playlists[0], files[0]);
+            const UploadJob *queued = first->sendVideo(playlists[1], files[1]);
+            first->sendVideo(playlists[0], files[2]);
+            // A queued job cancelled before it starts leaves nothing behind.
+            UploadJob *cancelled = first->sendVideo(playlists[1], videoFile(u"dropped.webm"_qs, 4096));
+            cancelled->cancel();
+            QCOMPARE(finished(cancelled), UploadJob::Cancelled);
+            QTRY_COMPARE_WITH_TIMEOUT(running->reason(), u"Waiting for the server"_qs, 20000);
+            QCOMPARE(queued->state(), UploadJob::Queued);
+        }
+        const QJsonArray kept = QJsonDocument::fromJson(fileBytes(journal)).array();
+        QCOMPARE(kept.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject entry = kept.at(i).toObject();
+            QCOMPARE(entry.value(u"file"_qs).toString(), files[i]);
+            QCOMPARE(entry.value(u"size"_qs).toInteger(), QFileInfo(files[i]).size());
+            QCOMPARE(entry.value(u"uploadId"_qs).toString().isEmpty(), i > 0);
+            QVERIFY(!entry.value(u"id"_qs).toString().isEmpty());
+        }
+        QCOMPARE(kept.at(1)[u"playlistId"_qs].toInteger(), playlists[1]);
+        QVERIFY(!fileBytes(journal).contains(m_token.toUtf8()));
+
+        m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
+        if (queuedFileChanged)
+            writeFile(files[1], randomBytes(6000));
+        const auto second = catalogWith({}, journal);
+        QAbstractItemModel *uploads = second->uploads();
+        QStringList requeued;
+        for (int row = 0; row < uploads->rowCount(); ++row)
+            requeued.append(
+                    uploads->data(uploads->index(row, 0), UploadListModel::JobRole).value<UploadJob *>()->file());
+        const QStringList expected = queuedFileChanged ? QStringList {files[0], files[2]} : files;
+        QCOMPARE(requeued, expected);
+        for (int row = 0; row < uploads->rowCount(); ++row)
+            QCOMPARE(finished(uploads->data(uploads->index(row, 0), UploadListModel::JobRole).value<UploadJob *>()),
+                     UploadJob::Done);
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+
+        // Each went to its own playlist, as it was.
+        QHash<QString, qint64> playlistOf;
+        for (qint64 playlist : playlists) {
+            for (const QJsonValue &element : serverPlaylist(playlist).value(u"elements"_qs).toArray())
+                playlistOf.insert(serverVideo(qint64(element[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
+                                  playlist);
+        }
+        QCOMPARE(playlistOf.size(), expected.size());
+        QCOMPARE(playlistOf.value(sha256Of(fileBytes(files[0]))), playlists[0]);
+        QCOMPARE(playlistOf.value(sha256Of(fileBytes(files[2]))), playlists[0]);
+        if (!queuedFileChanged)
+            QCOMPARE(playlistOf.value(sha256Of(fileBytes(files[1]))), playlists[1]);
     }
 
     void videoNames_data()

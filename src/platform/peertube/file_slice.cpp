@@ -23,10 +23,16 @@ bool FileSlice::seek(qint64 pos)
     return pos >= 0 && pos <= m_length && m_file.seek(m_start + pos) && QIODevice::seek(pos);
 }
 
+bool FileSlice::reset()
+{
+    return !m_readFrom && QIODevice::reset();
+}
+
 qint64 FileSlice::readData(char *data, qint64 maxSize)
 {
     const qint64 left = m_length - (m_file.pos() - m_start);
     if (left <= 0)
         return 0; // the window's end is the device's end
+    m_readFrom = true;
     return m_file.read(data, std::min(maxSize, left));
 }

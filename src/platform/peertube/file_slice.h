@@ -6,12 +6,18 @@
 // A window of a file, [start, start + length), as a device of its own, so
 // that a chunk of a large file can be sent as it is read rather than read
 // into memory first.
+//
+// Once read from, it refuses reset(). Qt's HTTP stack resets the body and
+// sends the request again on its own when a connection closes before the
+// answer; for an upload chunk the instance may hold those bytes already, so
+// the request fails instead and the uploader asks where the upload stands.
 class FileSlice : public QIODevice {
     Q_OBJECT
 
 public:
     FileSlice(const QString &path, qint64 start, qint64 length, QObject *parent = nullptr);
 
+    bool reset() override;
     bool open(OpenMode mode) override;
     void close() override;
     bool isSequential() const override { return false; }
@@ -26,4 +32,5 @@ private:
     QFile m_file;
     qint64 m_start;
     qint64 m_length;
+    bool m_readFrom = false;
 };

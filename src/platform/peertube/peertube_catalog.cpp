@@ -152,22 +152,27 @@ void PeerTubeCatalog::resumeJournaledUploads()
         if (entry.instance != instance)
             continue; // another instance's, for a run configured for it
         if (!entry.fileUnchanged()) {
-            qCInfo(lcServices, "Not resuming the upload of %s: the file changed.", qUtf8Printable(entry.file));
-            m_journal.remove(entry.uploadId);
+            qCInfo(lcServices, "Not sending %s: the file changed since it was queued.", qUtf8Printable(entry.file));
+            m_journal.remove(entry.id);
             continue;
         }
         auto *job = new UploadJob(entry.playlistId, entry.file, this);
         QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
         job->setProgress(entry.offset, entry.size);
-        m_resumed.insert(job, entry);
-        // However it ends, even cancelled before it starts, its entry goes.
-        connect(job, &UploadJob::finished, this, [this, job, id = entry.uploadId] {
-            m_resumed.remove(job);
-            m_journal.remove(id);
-        });
+        keepJournaledUntilOver(job, entry);
         m_uploads->append(job);
         m_queue.append(job);
     }
+}
+
+void PeerTubeCatalog::keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry)
+{
+    m_entries.insert(job, entry);
+    // However it ends, even cancelled before it starts, its entry goes.
+    connect(job, &UploadJob::finished, this, [this, job, id = entry.id] {
+        m_entries.remove(job);
+        m_journal.remove(id);
+    });
 }
 
 void PeerTubeCatalog::onTokensChanged()
@@ -433,6 +438,9 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
         job->finish(UploadJob::Failed, QStringLiteral("%1 is empty.").arg(QFileInfo(job->file()).fileName()));
         return job;
     }
+    const auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);
+    m_journal.put(entry);
+    keepJournaledUntilOver(job, entry);
     m_queue.append(job);
     startNextUpload();
     return job;
@@ -507,18 +515,16 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
     auto *upload = new PeerTubeUpload(m_session, source, chunkCap, this);
     m_upload = upload;
     QPointer<UploadJob> target(job);
-    auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_resumed.value(job));
-    if (entry->uploadId.isEmpty())
-        *entry = {originOf(m_session->instance()),
-                  {},
-                  source.file,
-                  source.size,
-                  info.lastModified(),
-                  job->playlistId(),
-                  0};
+    auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_entries.value(job));
+    if (entry->uploadId.isEmpty()) {
+        // A new session sends the file as it is now.
+        entry->size = source.size;
+        entry->modified = info.lastModified().toUTC();
+        entry->offset = 0;
+    }
+    // A new session (also one that replaces a session the instance dropped)
+    // takes the place of the entry it goes on for.
     connect(upload, &PeerTubeUpload::sessionOpened, this, [this, entry](const QString &uploadId) {
-        if (!entry->uploadId.isEmpty())
-            m_journal.remove(entry->uploadId); // the instance had dropped the earlier session
         entry->uploadId = uploadId;
         entry->offset = 0;
         m_journal.put(*entry);
@@ -539,7 +545,7 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
             [this, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
                 upload->deleteLater();
                 m_upload = nullptr;
-                m_journal.remove(entry->uploadId);
+                m_journal.remove(entry->id);
                 if (!target)
                     return;
                 if (outcome == PeerTubeUpload::Done)

@@ -22,8 +22,9 @@
 // playlists, their elements, its latest videos; playlists made and removed;
 // videos sent with the resumable upload, one at a time, and added to their
 // playlist. Nothing is asked of the instance before someone is signed in;
-// every model loads again once someone is. Uploads under way are kept in a
-// journal; one cut short goes on at the next start if its file is unchanged.
+// every model loads again once someone is. Uploads queued or under way are
+// kept in a journal; at the next start each is queued again, in its order,
+// if its file is unchanged, and one cut short goes on where it stood.
 class PeerTubeCatalog : public CatalogService {
     Q_OBJECT
     QML_ANONYMOUS
@@ -33,7 +34,7 @@ public:
     static constexpr int latestCount = 5;
     static constexpr qint64 maxThumbnailBytes = 4'000'000;
 
-    // journalPath is where uploads under way are kept; empty keeps none.
+    // journalPath is where uploads queued or under way are kept; empty keeps none.
     PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
                     const QString &journalPath = {}, QObject *parent = nullptr);
     ~PeerTubeCatalog() override;
@@ -78,6 +79,8 @@ private:
     void addToPlaylist(UploadJob *job, qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
     void resumeJournaledUploads();
+    // Keeps job's entry, already in the journal, there until the job ends.
+    void keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry);
 
     std::shared_ptr<PeerTubeSession> m_session;
     PeerTubeSettings m_settings;
@@ -89,7 +92,7 @@ private:
     QPointer<UploadJob> m_running;
     QPointer<PeerTubeUpload> m_upload;
     PeerTubeUploadJournal m_journal;
-    QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_resumed; // jobs that go on with a session of an earlier run
+    QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
     std::optional<PeerTubeAccount> m_account;
     std::optional<qint64> m_chunkCap; // the instance's, once asked
     bool m_signedIn = false;

@@ -10,12 +10,29 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
 
 bool PeerTubeUploadJournal::Entry::fileUnchanged() const
 {
     const QFileInfo info(file);
     return info.isFile() && info.size() == size
             && info.lastModified().toMSecsSinceEpoch() == modified.toMSecsSinceEpoch();
+}
+
+PeerTubeUploadJournal::Entry PeerTubeUploadJournal::Entry::queued(const QString &instance, const QString &file,
+                                                                  qint64 playlistId)
+{
+    const QFileInfo info(file);
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces),
+            instance,
+            {},
+            file,
+            info.size(),
+            info.lastModified().toUTC(),
+            playlistId,
+            0};
 }
 
 PeerTubeUploadJournal::PeerTubeUploadJournal(const QString &path) : m_path(path)
@@ -28,35 +45,46 @@ PeerTubeUploadJournal::PeerTubeUploadJournal(const QString &path) : m_path(path)
     // A damaged journal loses its uploads, which then start over when sent again.
     for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array()) {
         const QJsonObject object = value.toObject();
-        Entry entry {object.value(u"instance").toString(),
+        Entry entry {object.value(u"id").toString(),
+                     object.value(u"instance").toString(),
                      object.value(u"uploadId").toString(),
                      object.value(u"file").toString(),
                      object.value(u"size").toInteger(),
                      QDateTime::fromMSecsSinceEpoch(object.value(u"modified").toInteger(), Qt::UTC),
                      object.value(u"playlistId").toInteger(),
                      object.value(u"offset").toInteger()};
-        if (!entry.uploadId.isEmpty() && !entry.file.isEmpty() && entry.size > 0)
+        // Entries written before jobs had ids of their own were all started ones.
+        if (entry.id.isEmpty())
+            entry.id = entry.uploadId;
+        if (!entry.id.isEmpty() && !entry.file.isEmpty() && entry.size > 0)
             m_entries.append(entry);
     }
 }
 
+QString PeerTubeUploadJournal::filePathIn(const QString &appDataFolder)
+{
+    return appDataFolder.isEmpty() ? QString() : QDir(appDataFolder).filePath(QStringLiteral("peertube-uploads.json"));
+}
+
 QString PeerTubeUploadJournal::defaultFilePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("peertube-uploads.json"));
+    return filePathIn(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 void PeerTubeUploadJournal::put(const Entry &entry)
 {
-    remove(entry.uploadId);
-    m_entries.append(entry);
+    const auto same =
+            std::find_if(m_entries.begin(), m_entries.end(), [&entry](const Entry &e) { return e.id == entry.id; });
+    if (same != m_entries.end())
+        *same = entry;
+    else
+        m_entries.append(entry);
     save();
 }
 
-void PeerTubeUploadJournal::remove(const QString &uploadId)
+void PeerTubeUploadJournal::remove(const QString &id)
 {
-    const qsizetype removed =
-            m_entries.removeIf([&uploadId](const Entry &entry) { return entry.uploadId == uploadId; });
+    const qsizetype removed = m_entries.removeIf([&id](const Entry &entry) { return entry.id == id; });
     if (removed > 0)
         save();
 }
@@ -67,7 +95,8 @@ void PeerTubeUploadJournal::save() const
         return;
     QJsonArray array;
     for (const Entry &entry : m_entries) {
-        array.append(QJsonObject {{u"instance"_qs, entry.instance},
+        array.append(QJsonObject {{u"id"_qs, entry.id},
+                                  {u"instance"_qs, entry.instance},
                                   {u"uploadId"_qs, entry.uploadId},
                                   {u"file"_qs, entry.file},
                                   {u"size"_qs, entry.size},

@@ -22,9 +22,11 @@
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
 // the answer), "503" or "429" for one upload request with a body; and
-// {quota, maxChunkSize}); POST /test/reset forgets all of it.
+// {quota, maxChunkSize}); POST /test/reset forgets all of it. Each upload
+// request in the state names the body bytes that reached the server
+// (received) and the answer's status and Range, once answered.
 import { createHash, randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createServer as createHttpServer } from 'node:http';
@@ -209,7 +211,7 @@ let playlists = new Map();
 let videos = new Map();
 let nextId = 100;
 let faults = { put: [], post: [] };
-let uploadLog = []; // {method, range, uploadId} of every upload request
+let uploadLog = []; // {method, range, uploadId, received, status, answerRange} of every upload request
 const uploadDir = mkdtempSync(join(tmpdir(), 'peertube-uploads-'));
 
 function shortIds() {
@@ -399,13 +401,32 @@ const uploads = uploadx.upload({
 });
 const completed = new Map(); // upload id -> video
 
+// Counts the body bytes of an upload request as the HTTP parser hands them
+// over, before anything reads them (a 'data' listener would start the flow
+// early and lose what arrives before the library pipes the body).
+function countBody(req, res, next) {
+    req.logEntry = { method: req.method, range: req.headers['content-range'] ?? null, uploadId: null, received: 0 };
+    const push = req.push;
+    req.push = function (chunk, ...rest) {
+        if (chunk)
+            req.logEntry.received += chunk.length;
+        return push.call(this, chunk, ...rest);
+    };
+    res.on('finish', () => {
+        req.logEntry.status = res.statusCode;
+        req.logEntry.answerRange = res.getHeader('range') ?? null;
+    });
+    next();
+}
+
 async function uploadRoute(req, res, next) {
     const token = await authenticated(req, res);
     if (!token)
         return;
     req.user = token.user;
     const uploadId = new URL(req.url, 'http://localhost').searchParams.get('upload_id');
-    uploadLog.push({ method: req.method, range: req.headers['content-range'] ?? null, uploadId });
+    req.logEntry.uploadId = uploadId;
+    uploadLog.push(req.logEntry);
     const hasBody = Number(req.headers['content-length'] ?? 0) > 0;
     const fault = req.method === 'PUT' && hasBody ? faults.put.shift()
         : req.method === 'POST' ? faults.post.shift() : undefined;
@@ -436,14 +457,21 @@ async function uploadRoute(req, res, next) {
     return uploads(req, res, next);
 }
 
-app.all('/api/v1/videos/upload-resumable', express.json(), uploadRoute, (req, res) => {
+// The hash of a stored file, read as a stream: uploads may be gigabytes.
+async function sha256Of(path) {
+    const hash = createHash('sha256');
+    for await (const block of createReadStream(path, { highWaterMark: 1 << 20 }))
+        hash.update(block);
+    return hash.digest('hex');
+}
+
+app.all('/api/v1/videos/upload-resumable', countBody, express.json(), uploadRoute, async (req, res) => {
     const file = req.body;
-    const content = readFileSync(join(uploadDir, file.name));
     const video = {
         ...shortIds(), owner: req.user.username, name: file.metadata.name, duration: 2,
         privacy: file.metadata.privacy, channelId: file.metadata.channelId,
         createdAt: new Date().toISOString(),
-        sha256: createHash('sha256').update(content).digest('hex'),
+        sha256: await sha256Of(join(uploadDir, file.name)),
     };
     videos.set(video.id, video);
     completed.set(file.id, { id: video.id, uuid: video.uuid, shortUUID: video.shortUUID });
@@ -487,6 +515,9 @@ app.post('/test/reset', (req, res) => {
     videos = new Map();
     faults = { put: [], post: [] };
     uploadLog = [];
+    // Files of finished uploads go too: a benchmark sends gigabytes.
+    for (const name of readdirSync(uploadDir))
+        rmSync(join(uploadDir, name), { recursive: true, force: true });
     res.json({});
 });
 

@@ -1,0 +1,46 @@
+#include "bench_process.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+namespace BenchProcess {
+
+std::optional<double> timed(const QString &program, const QStringList &arguments,
+                            const QProcessEnvironment &environment, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    const bool finished = process.waitForFinished(timeoutMs);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("bench: %s %s failed: %s", qUtf8Printable(program), qUtf8Printable(arguments.join(u' ')),
+                 process.readAllStandardError().right(2000).constData());
+        process.kill();
+        process.waitForFinished(5000);
+        return std::nullopt;
+    }
+    return ms;
+}
+
+bool settle(const QString &source, const QProcessEnvironment &environment)
+{
+    if (!timed(u"sync"_qs, {}, environment))
+        return false;
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 blockBytes = qint64(8) << 20;
+    while (!file.read(blockBytes).isEmpty()) { }
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace BenchProcess

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Running the programs a benchmark times, and readying their input.
+namespace BenchProcess {
+
+constexpr int timeoutMs = 300000; // one gigabyte copied or sent on a slow, busy machine
+
+// The time of one run of program to its end, in ms, with input written to
+// its standard input; none when it fails (the reason is logged).
+std::optional<double> timed(const QString &program, const QStringList &arguments,
+                            const QProcessEnvironment &environment, const QByteArray &input = {});
+
+// Outside the timing: flushes what earlier runs left dirty and reads
+// source so that every timed run finds it in the page cache.
+bool settle(const QString &source, const QProcessEnvironment &environment);
+
+} // namespace BenchProcess

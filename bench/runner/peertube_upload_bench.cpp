@@ -1,0 +1,209 @@
+#include "peertube_upload_bench.h"
+
+#include "bench_process.h"
+#include "bench_runner.h"
+#include "catalog_send_bench.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStorageInfo>
+#include <QUrlQuery>
+
+namespace {
+
+const QString password = u"correct horse"_qs; // every account's, on the test server
+
+} // namespace
+
+PeerTubeUploadBench::PeerTubeUploadBench(Options options) : m_options(std::move(options))
+{
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // Nothing may reach the user's own files.
+    m_environment.insert(u"HOME"_qs, QDir(m_options.scratchFolder).filePath(u"home"_qs));
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        m_environment.remove(QString::fromLatin1(name));
+}
+
+PeerTubeUploadBench::~PeerTubeUploadBench()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+}
+
+bool PeerTubeUploadBench::startServer()
+{
+    QProcessEnvironment environment = m_environment;
+    environment.insert(u"TLS"_qs, u"0"_qs);
+    // Its uploads go to the scratch folder's disk, beside the source.
+    environment.insert(u"TMPDIR"_qs, m_options.scratchFolder);
+    m_server.setProcessEnvironment(environment);
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(u"node"_qs, {m_options.serverScript});
+    if (!m_server.waitForStarted(10000)) {
+        qWarning("bench: node cannot be started (scripts/setup installs it)");
+        return false;
+    }
+    const QDeadlineTimer deadline(20000);
+    while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() == QProcess::Running)
+        m_server.waitForReadyRead(100);
+    const QByteArray line = m_server.readLine().trimmed();
+    if (!line.startsWith("INSTANCE ")) {
+        qWarning("bench: the PeerTube test server did not start");
+        return false;
+    }
+    m_instance = QUrl(QString::fromUtf8(line.mid(9)));
+    return true;
+}
+
+std::optional<QByteArray> PeerTubeUploadBench::curl(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(u"curl"_qs, QStringList {u"-sS"_qs, u"--fail-with-body"_qs} + arguments);
+    if (!process.waitForFinished(BenchProcess::timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning("bench: curl %s failed: %s %s", qUtf8Printable(arguments.join(u' ')),
+                 process.readAllStandardError().constData(), process.readAllStandardOutput().right(500).constData());
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+std::optional<QJsonObject> PeerTubeUploadBench::curlJson(const QStringList &arguments) const
+{
+    const std::optional<QByteArray> output = curl(arguments);
+    if (!output)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*output);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool PeerTubeUploadBench::signIn()
+{
+    const QString api = m_instance.toString() + u"/api/v1"_qs;
+    const auto client = curlJson({api + u"/oauth-clients/local"_qs});
+    if (!client)
+        return false;
+    const auto tokens =
+            curlJson({u"--data-urlencode"_qs, u"client_id="_qs + client->value(u"client_id"_qs).toString(),
+                      u"--data-urlencode"_qs, u"client_secret="_qs + client->value(u"client_secret"_qs).toString(),
+                      u"--data-urlencode"_qs, u"grant_type=password"_qs, u"--data-urlencode"_qs, u"username=admin"_qs,
+                      u"--data-urlencode"_qs, u"password="_qs + password, api + u"/users/token"_qs});
+    const QString token = tokens ? tokens->value(u"access_token"_qs).toString() : QString();
+    // curl reads the header from a file, so the token stays off command
+    // lines and out of the log.
+    m_headerFile = QDir(m_options.scratchFolder).filePath(u"authorization.header"_qs);
+    QFile header(m_headerFile);
+    return !token.isEmpty() && header.open(QIODevice::WriteOnly)
+            && header.write("Authorization: Bearer " + token.toLatin1() + '\n') > 0;
+}
+
+std::optional<qint64> PeerTubeUploadBench::freshPlaylist() const
+{
+    const QString base = m_instance.toString();
+    if (!curl({u"-X"_qs, u"POST"_qs, base + u"/test/reset"_qs}))
+        return std::nullopt;
+    const QJsonObject seed {{u"playlists"_qs,
+                             QJsonArray {QJsonObject {{u"displayName"_qs, u"Bench"_qs},
+                                                      {u"updatedAt"_qs, u"2026-01-01T00:00:00Z"_qs}}}}};
+    const auto seeded =
+            curlJson({u"-H"_qs, u"Content-Type: application/json"_qs, u"--data-binary"_qs,
+                      QString::fromUtf8(QJsonDocument(seed).toJson(QJsonDocument::Compact)), base + u"/test/seed"_qs});
+    if (!seeded || seeded->value(u"ids"_qs).toArray().isEmpty())
+        return std::nullopt;
+    return qint64(seeded->value(u"ids"_qs).toArray().first().toDouble());
+}
+
+std::optional<double> PeerTubeUploadBench::appOnce(const QString &source, int run) const
+{
+    const std::optional<qint64> playlist = freshPlaylist();
+    if (!playlist || !BenchProcess::settle(source, m_environment))
+        return std::nullopt;
+    const QString appData = QDir(m_options.scratchFolder).filePath(u"app-data-%1"_qs.arg(run));
+    const std::optional<double> ms =
+            BenchProcess::timed(m_options.sendTool,
+                                {u"--instance"_qs, m_instance.toString(), u"--app-data"_qs, appData, u"--playlist"_qs,
+                                 QString::number(*playlist), source},
+                                m_environment, (password + u'\n').toUtf8());
+    QDir(appData).removeRecursively();
+    return ms;
+}
+
+std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source) const
+{
+    if (!freshPlaylist())
+        return std::nullopt;
+    // The session is opened as the app opens it, outside the timing.
+    const QString upload = m_instance.toString() + u"/api/v1/videos/upload-resumable"_qs;
+    const QString bearer = u"@"_qs + m_headerFile;
+    const QJsonObject metadata {{u"name"_qs, u"bench"_qs}, {u"channelId"_qs, 1}, {u"filename"_qs, u"bench.webm"_qs}};
+    const std::optional<QByteArray> headers = curl(
+            {u"-o"_qs, QProcess::nullDevice(), u"-D"_qs, u"-"_qs, u"-H"_qs, bearer, u"-H"_qs,
+             u"Content-Type: application/json"_qs, u"-H"_qs, u"X-Upload-Content-Length: %1"_qs.arg(m_options.sizeBytes),
+             u"-H"_qs, u"X-Upload-Content-Type: video/webm"_qs, u"--data-binary"_qs,
+             QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact)), upload});
+    QString uploadId;
+    for (const QByteArray &line : headers.value_or(QByteArray()).split('\n')) {
+        if (line.toLower().startsWith("location:"))
+            uploadId =
+                    QUrlQuery(QUrl(QString::fromLatin1(line.mid(9).trimmed())).query()).queryItemValue(u"upload_id"_qs);
+    }
+    if (uploadId.isEmpty() || !BenchProcess::settle(source, m_environment)) {
+        qWarning("bench: the test server opened no upload session");
+        return std::nullopt;
+    }
+    // The file is streamed (-T): --data-binary @file reads it into memory
+    // first, which curl refuses from 1 GiB on. No "Expect: 100-continue"
+    // round trip: the app sends none either.
+    return BenchProcess::timed(
+            u"curl"_qs,
+            {u"-sS"_qs, u"--fail-with-body"_qs, u"-o"_qs, QProcess::nullDevice(), u"-X"_qs, u"PUT"_qs, u"-T"_qs, source,
+             u"-H"_qs, bearer, u"-H"_qs, u"Content-Type: application/octet-stream"_qs, u"-H"_qs,
+             u"Content-Range: bytes 0-%1/%2"_qs.arg(m_options.sizeBytes - 1).arg(m_options.sizeBytes), u"-H"_qs,
+             u"Expect:"_qs, upload + u"?upload_id="_qs + uploadId},
+            m_environment);
+}
+
+QList<BenchRow> PeerTubeUploadBench::run()
+{
+    const QDir scratch(m_options.scratchFolder);
+    // The source and the server's copy, with room to spare.
+    if (QStorageInfo(scratch.path()).bytesAvailable() < 2 * m_options.sizeBytes + (qint64(256) << 20)) {
+        qWarning("bench: %s has too little free space for two copies of %lld MiB", qUtf8Printable(scratch.path()),
+                 m_options.sizeBytes >> 20);
+        return {};
+    }
+    const QString source = scratch.filePath(u"upload.webm"_qs);
+    if (!CatalogSendBench::writePaddedVideo(m_options.clip, source, m_options.sizeBytes)) {
+        qWarning("bench: cannot write %s", qUtf8Printable(source));
+        return {};
+    }
+    QList<PairedRun> runs;
+    bool failed = !startServer() || !signIn();
+    for (int i = 0; i < m_options.runs && !failed; ++i) {
+        // In turn, so that whatever else the machine does falls on both alike.
+        const std::optional<double> curlMs = curlOnce(source);
+        const std::optional<double> appMs = curlMs ? appOnce(source, i) : std::nullopt;
+        failed = !curlMs || !appMs;
+        if (!failed)
+            runs.append({*appMs, *curlMs});
+    }
+    QFile::remove(source);
+    QFile::remove(m_headerFile);
+    curl({u"-X"_qs, u"POST"_qs, m_instance.toString() + u"/test/reset"_qs});
+    if (failed)
+        return {};
+    const QString measure =
+            u"send a %1 MiB video to the PeerTube test server, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
+    return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.25, 1000)};
+}

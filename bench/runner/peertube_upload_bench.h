@@ -1,0 +1,53 @@
+#pragma once
+
+#include "bench_report.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// Times sending a large video to the PeerTube test server on loopback with
+// peertube-send (the app's sign-in, catalog and resumable upload, in chunks)
+// against one curl PUT of the whole file into an upload session opened on
+// the same server as the app opens it, taken in turn. The server is started
+// here and forgets each upload after its run; every run starts with the
+// source in the page cache.
+class PeerTubeUploadBench {
+public:
+    struct Options {
+        QString sendTool;     // the peertube-send program
+        QString serverScript; // tests/servers/peertube/peertube_server.mjs
+        QString scratchFolder;
+        QString clip; // a short video, padded to the size sent
+        qint64 sizeBytes = qint64(1) << 30;
+        int runs = 3; // of each, curl and the app
+    };
+
+    explicit PeerTubeUploadBench(Options options);
+    ~PeerTubeUploadBench();
+
+    // The row of app / curl, or none when a run failed (the reason is logged).
+    QList<BenchRow> run();
+
+private:
+    bool startServer();
+    // Runs curl with arguments against the server; its output, or none.
+    std::optional<QByteArray> curl(const QStringList &arguments) const;
+    std::optional<QJsonObject> curlJson(const QStringList &arguments) const;
+    bool signIn();
+    // Forgets every upload and seeds one playlist; gives its id.
+    std::optional<qint64> freshPlaylist() const;
+    std::optional<double> appOnce(const QString &source, int run) const;
+    std::optional<double> curlOnce(const QString &source) const;
+
+    Options m_options;
+    QProcessEnvironment m_environment;
+    QProcess m_server;
+    QUrl m_instance;
+    QString m_headerFile; // the Authorization header, for curl
+};

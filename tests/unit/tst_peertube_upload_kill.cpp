@@ -1,0 +1,174 @@
+#include "peertube_test_server.h"
+#include "test_files.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 mib = qint64(1) << 20;
+constexpr qint64 fileSize = 50 * mib;
+constexpr qint64 chunkCap = 4 * mib; // the instance's limit, so the file goes in many chunks
+
+// One run of peertube-send, its output read line by line as it comes.
+class SendProcess {
+public:
+    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine().trimmed()));
+        });
+        m_process.start(QStringLiteral(QUORVELL_PEERTUBE_SEND),
+                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData} + sendArguments);
+        m_process.write("correct horse\n");
+    }
+
+    ~SendProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QStringList lines() const { return m_lines; }
+    QProcess &process() { return m_process; }
+
+    // The bytes the last progress line counted; -1 before there is one.
+    qint64 lastProgress() const
+    {
+        for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
+            if (line->startsWith(u"PROGRESS "_qs))
+                return line->section(u' ', 1, 1).toLongLong();
+        }
+        return -1;
+    }
+
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+} // namespace
+
+// The app's upload in a real process against the PeerTube-compatible test
+// server: connections cut by the server, the process killed mid-way and
+// started again, and the file still arrives whole without being sent twice.
+class TestPeerTubeUploadKill : public QObject {
+    Q_OBJECT
+
+private:
+    PeerTubeTestServer m_server;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(m_server.start(false), "Node.js and the pinned packages (scripts/setup)");
+    }
+
+    void killedUploadGoesOnFromTheJournal()
+    {
+        const QString file = m_dir.filePath(u"long-take.webm"_qs);
+        QByteArray bytes(fileSize, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), fileSize / 4);
+        QVERIFY(writeFile(file, bytes));
+        const QString sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QString appData = m_dir.filePath(u"app-data"_qs);
+        const QString journal = appData + u"/peertube-uploads.json"_qs;
+        const QJsonArray seeded =
+                m_server.post(u"/test/seed"_qs,
+                              {{u"playlists"_qs,
+                                QJsonArray {QJsonObject {{u"displayName"_qs, u"Takes"_qs},
+                                                         {u"updatedAt"_qs, u"2026-01-01T00:00:00Z"_qs}}}}})
+                        .value(u"ids"_qs)
+                        .toArray();
+        QCOMPARE(seeded.size(), 1);
+        const qint64 playlist = qint64(seeded.first().toDouble());
+        // The connection is cut twice, each time after the chunk is stored
+        // and before its answer.
+        m_server.post(u"/test/faults"_qs,
+                      {{u"put"_qs, QJsonArray {u"ok"_qs, u"ok"_qs, u"drop"_qs, u"ok"_qs, u"ok"_qs, u"drop"_qs}},
+                       {u"maxChunkSize"_qs, chunkCap}});
+
+        int requestsOfFirstRun = 0;
+        {
+            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file});
+            // Killed right after both cuts (the sixth chunk ends at 21 MiB),
+            // with more than half of the file still to go.
+            QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > 22 * mib || first.finished(), 120000);
+            QVERIFY2(!first.finished(), qPrintable(first.lines().join(u'\n')));
+            first.process().kill();
+            QVERIFY(first.process().waitForFinished(10000));
+            QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
+            requestsOfFirstRun = int(m_server.state().value(u"uploads"_qs).toArray().size());
+        }
+
+        // The journal was never left half-written: it still names the session.
+        QJsonParseError error;
+        const QJsonArray kept = QJsonDocument::fromJson(fileBytes(journal), &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(kept.size(), 1);
+        const QString uploadId = kept.first()[u"uploadId"_qs].toString();
+        QVERIFY(!uploadId.isEmpty());
+        QVERIFY(kept.first()[u"offset"_qs].toInteger() > 0);
+
+        {
+            SendProcess second(m_server.instance(), appData, {});
+            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 120000);
+            QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+            QVERIFY2(second.process().exitCode() == 0 && second.lines().contains(u"DONE"_qs),
+                     qPrintable(second.lines().join(u'\n')));
+        }
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+
+        const QJsonObject state = m_server.state();
+        const QJsonArray log = state.value(u"uploads"_qs).toArray();
+        int posts = 0;
+        int cuts = 0;
+        qint64 received = 0;
+        for (const QJsonValue &request : log) {
+            posts += request[u"method"_qs] == u"POST"_qs;
+            received += request[u"received"_qs].toInteger();
+            cuts += request[u"method"_qs] == u"PUT"_qs && request[u"received"_qs].toInteger() > 0
+                    && !request.toObject().contains(u"status"_qs);
+        }
+        QCOMPARE(posts, 1);
+        QVERIFY2(cuts >= 2, qPrintable(QString::number(cuts)));
+        // Of all bytes sent in both runs, at most one chunk's worth twice.
+        QVERIFY2(received >= fileSize && received <= fileSize + chunkCap, qPrintable(QString::number(received)));
+
+        // The second run asked where the session stood and went on from there.
+        QVERIFY(log.size() > requestsOfFirstRun + 1);
+        const QJsonObject question = log.at(requestsOfFirstRun).toObject();
+        QCOMPARE(question[u"range"_qs].toString(), u"bytes */%1"_qs.arg(fileSize));
+        QCOMPARE(question[u"uploadId"_qs].toString(), uploadId);
+        QCOMPARE(question[u"status"_qs].toInt(), 308);
+        const qint64 held = question[u"answerRange"_qs].toString().section(u'-', 1).toLongLong() + 1;
+        QVERIFY(held > 0);
+        const QString next = log.at(requestsOfFirstRun + 1)[u"range"_qs].toString();
+        QVERIFY2(next.startsWith(u"bytes %1-"_qs.arg(held)), qPrintable(next));
+
+        // The instance holds the file as it is, in its playlist.
+        const QJsonArray videos = state.value(u"videos"_qs).toArray();
+        QCOMPARE(videos.size(), 1);
+        const QJsonObject video = videos.first().toObject();
+        QCOMPARE(video.value(u"sha256"_qs).toString(), sha256);
+        const QJsonArray playlists = state.value(u"playlists"_qs).toArray();
+        QCOMPARE(playlists.size(), 1);
+        const QJsonArray elements = playlists.first()[u"elements"_qs].toArray();
+        QCOMPARE(elements.size(), 1);
+        QCOMPARE(elements.first()[u"videoId"_qs].toInteger(), video.value(u"id"_qs).toInteger());
+    }
+
+    void cleanupTestCase() { m_server.stop(); }
+};
+
+QTEST_GUILESS_MAIN(TestPeerTubeUploadKill)
+#include "tst_peertube_upload_kill.moc"
