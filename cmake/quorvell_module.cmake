@@ -22,6 +22,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/paged_list_model.cpp src/platform/catalog/paged_list_model.h
     src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h
     src/platform/catalog/upload_list_model.cpp src/platform/catalog/upload_list_model.h
+    src/platform/catalog/upload_queue.cpp src/platform/catalog/upload_queue.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h

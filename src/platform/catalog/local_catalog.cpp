@@ -69,12 +69,7 @@ LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QOb
 LocalCatalog::~LocalCatalog()
 {
     m_watch.stop();
-    for (const QPointer<UploadJob> &job : std::as_const(m_queue)) {
-        if (job)
-            job->cancel();
-    }
-    if (m_running)
-        m_running->cancel();
+    m_queue.cancelAll();
     // The stores go on the threads that made their connections (start(),
     // not a future: waiting on one may run the task on this thread).
     m_reader.start([this] { m_readerStore.reset(); });
@@ -239,15 +234,9 @@ UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
 
 void LocalCatalog::startNextUpload()
 {
-    if (m_running)
+    UploadJob *job = m_queue.startNext();
+    if (!job)
         return;
-    while (!m_queue.isEmpty() && (!m_queue.first() || m_queue.first()->isOver()))
-        m_queue.removeFirst();
-    if (m_queue.isEmpty())
-        return;
-    UploadJob *job = m_queue.takeFirst();
-    m_running = job;
-    job->setRunning();
     QPointer<UploadJob> target(job);
     const auto cancel = job->cancelFlag();
     m_uploader.start([this, target, cancel, playlistId = job->playlistId(), file = job->file()] {
@@ -278,7 +267,7 @@ void LocalCatalog::startNextUpload()
         QMetaObject::invokeMethod(
                 this,
                 [this, target, result] {
-                    m_running = nullptr;
+                    m_queue.release(target);
                     if (target) {
                         switch (result.status) {
                         case Result::Ok:

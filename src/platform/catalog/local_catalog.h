@@ -4,6 +4,7 @@
 #include "platform/catalog/local_catalog_store.h"
 #include "platform/catalog/paged_list_model.h"
 #include "platform/catalog/upload_list_model.h"
+#include "platform/catalog/upload_queue.h"
 
 #include <QHash>
 #include <QPointer>
@@ -82,8 +83,7 @@ private:
     PagedListModel *m_latest;
     QHash<qint64, PagedListModel *> m_videos;
     UploadListModel *m_uploads;
-    QList<QPointer<UploadJob>> m_queue;
-    QPointer<UploadJob> m_running;
+    UploadQueue m_queue;
     QString m_problem;
     QTimer m_watch;
     qint64 m_dataVersion = -1;

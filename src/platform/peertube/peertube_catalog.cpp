@@ -448,18 +448,14 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
 
 void PeerTubeCatalog::startNextUpload()
 {
-    if (m_running || !m_signedIn)
+    if (!m_signedIn)
         return;
-    while (!m_queue.isEmpty() && (!m_queue.first() || m_queue.first()->isOver()))
-        m_queue.removeFirst();
-    if (m_queue.isEmpty())
+    UploadJob *job = m_queue.startNext();
+    if (!job)
         return;
-    UploadJob *job = m_queue.takeFirst();
-    m_running = job;
-    job->setRunning();
     QPointer<UploadJob> target(job);
     connect(job, &UploadJob::cancelRequested, this, [this, target] {
-        if (!target || target != m_running)
+        if (!target || target != m_queue.running())
             return;
         if (m_upload)
             m_upload->cancel();
@@ -469,7 +465,7 @@ void PeerTubeCatalog::startNextUpload()
     auto withCap = [this, target](qint64 cap) {
         m_chunkCap = cap;
         withAccount(false, [this, target, cap](const std::optional<PeerTubeAccount> &account, const QString &problem) {
-            if (!target || target != m_running || target->isOver())
+            if (!target || target != m_queue.running() || target->isOver())
                 return;
             if (!account)
                 endUpload(target, UploadJob::Failed, problem);
@@ -587,8 +583,7 @@ void PeerTubeCatalog::endUpload(UploadJob *job, UploadJob::State state, const QS
     if (state == UploadJob::Failed)
         qCWarning(lcServices, "Sending %s failed: %s", qUtf8Printable(job->file()), qUtf8Printable(reason));
     job->finish(state, reason);
-    if (job == m_running)
-        m_running = nullptr;
+    m_queue.release(job);
     if (state == UploadJob::Done)
         refreshAll();
     startNextUpload();

@@ -3,6 +3,7 @@
 #include "platform/catalog/catalog_service.h"
 #include "platform/catalog/paged_list_model.h"
 #include "platform/catalog/upload_list_model.h"
+#include "platform/catalog/upload_queue.h"
 #include "platform/peertube/peertube_catalog_answers.h"
 #include "platform/peertube/peertube_session.h"
 #include "platform/peertube/peertube_settings.h"
@@ -88,8 +89,7 @@ private:
     PagedListModel *m_latest;
     QHash<qint64, PagedListModel *> m_videos;
     UploadListModel *m_uploads;
-    QList<QPointer<UploadJob>> m_queue;
-    QPointer<UploadJob> m_running;
+    UploadQueue m_queue;
     QPointer<PeerTubeUpload> m_upload;
     PeerTubeUploadJournal m_journal;
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal

@@ -1,0 +1,32 @@
+#include "platform/catalog/upload_queue.h"
+
+UploadJob *UploadQueue::startNext()
+{
+    if (m_running)
+        return nullptr;
+    while (!m_waiting.isEmpty()) {
+        UploadJob *job = m_waiting.takeFirst();
+        if (job && !job->isOver()) {
+            m_running = job;
+            job->setRunning();
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void UploadQueue::release(UploadJob *job)
+{
+    if (m_running == job)
+        m_running = nullptr;
+}
+
+void UploadQueue::cancelAll()
+{
+    for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {
+        if (job)
+            job->cancel();
+    }
+    if (m_running)
+        m_running->cancel();
+}
