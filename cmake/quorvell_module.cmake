@@ -85,6 +85,7 @@ qt_add_qml_module(quorvell
         qml/widgets/AppIcon.qml
         qml/widgets/ContentPicture.qml
         qml/widgets/CustomFormField.qml
+        qml/widgets/DeferredRipple.qml
         qml/widgets/EmptyState.qml
         qml/widgets/FileDropArea.qml
         qml/widgets/FocusRing.qml

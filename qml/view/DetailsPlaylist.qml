@@ -174,6 +174,7 @@ NavigationPage {
             width: grid.cellWidth
             height: grid.cellHeight
             padding: 0
+            background: DeferredRipple { control: cell }
             focusPolicy: Qt.StrongFocus
             Accessible.name: cell.title
             onClicked: details.play(cell.file)

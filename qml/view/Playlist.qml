@@ -95,6 +95,7 @@ NavigationPage {
 
             width: ListView.view.width
             padding: 0
+            background: DeferredRipple { control: rowDelegate }
             leftPadding: 16
             rightPadding: 16
             focusPolicy: Qt.StrongFocus

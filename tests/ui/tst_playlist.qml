@@ -91,6 +91,24 @@ TestCase {
         verify(!findChild(navigator.currentItem, "emptyState").visible);
     }
 
+    // A ripple is dear to make: only a row that is touched gets one, and it
+    // follows the press.
+    function test_aRowMakesItsRippleOnlyWhenTouched() {
+        fill();
+        const navigator = start();
+        tryVerify(() => rows(navigator.currentItem).length === 3);
+        const all = rows(navigator.currentItem);
+        const ripple = row => row.background.ripple;
+        verify(all.every(row => ripple(row) === null));
+        mousePress(all[1]);
+        verify(ripple(all[1]) !== null);
+        verify(ripple(all[1]).pressed);
+        compare(ripple(all[0]), null);
+        compare(ripple(all[2]), null);
+        mouseRelease(all[1]);
+        verify(!ripple(all[1]).pressed);
+    }
+
     function test_aRowOpensItsPlaylist() {
         const news = fill();
         const navigator = start();
