@@ -1,4 +1,5 @@
 #include "catalog_send_bench.h"
+#include "timed_bench_row.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,15 +50,10 @@ private slots:
         QTemporaryDir folder;
         const QList<BenchRow> rows = CatalogSendBench(smallRun(folder.path(), clip)).run();
 
-        QCOMPARE(rows.size(), 1);
+        verifyTimedRow(rows, 1.5, {u"app"_qs, u"floor"_qs, u"ratios"_qs, u"cpWithoutFlush"_qs}, 2);
+        if (QTest::currentTestFailed())
+            return;
         const BenchRow &row = rows.first();
-        QCOMPARE(row.unit, u"s"_qs);
-        QVERIFY(row.floor && *row.floor > 0);
-        QVERIFY(row.app > 0);
-        QCOMPARE(row.goalKind, BenchRow::Goal::RatioToFloor);
-        QCOMPARE(row.goal, 1.5);
-        for (const QString &key : {u"app"_qs, u"floor"_qs, u"ratios"_qs, u"cpWithoutFlush"_qs})
-            QCOMPARE(row.samples[key].toArray().size(), 2);
         // cp alone never takes longer than cp with its flush.
         for (int i = 0; i < 2; ++i)
             QVERIFY(row.samples[u"cpWithoutFlush"_qs][i].toDouble() <= row.samples[u"floor"_qs][i].toDouble());

@@ -1,4 +1,5 @@
 #include "peertube_upload_bench.h"
+#include "timed_bench_row.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -26,15 +27,9 @@ private slots:
         const QList<BenchRow> rows =
                 PeerTubeUploadBench(smallRun(folder.path(), QStringLiteral(QUORVELL_PEERTUBE_SEND))).run();
 
-        QCOMPARE(rows.size(), 1);
-        const BenchRow &row = rows.first();
-        QCOMPARE(row.unit, u"s"_qs);
-        QVERIFY(row.floor && *row.floor > 0);
-        QVERIFY(row.app > 0);
-        QCOMPARE(row.goalKind, BenchRow::Goal::RatioToFloor);
-        QCOMPARE(row.goal, 1.25);
-        for (const QString &key : {u"app"_qs, u"floor"_qs, u"ratios"_qs})
-            QCOMPARE(row.samples[key].toArray().size(), 2);
+        verifyTimedRow(rows, 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        if (QTest::currentTestFailed())
+            return;
         // The source, the app-data folders and the server's uploads are
         // gone; the throw-away home may stay.
         QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
