@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -18,15 +19,15 @@ const QString lockSuffix = QStringLiteral(".lock");
 // A writer's lock counts as stale only once its process is gone: a copy may
 // take long, and QLockFile never takes over a lock whose stale time is 0.
 constexpr int neverStaleByAgeMs = 7 * 24 * 3600 * 1000;
+// How much is appended before the next flush starts behind the writer.
+constexpr qint64 flushStepBytes = qint64(32) << 20;
 
-bool flushToDisk(QFile &file)
+bool flushToDisk(int handle)
 {
-    if (!file.flush())
-        return false;
 #if defined(Q_OS_WIN)
-    return _commit(file.handle()) == 0;
+    return _commit(handle) == 0;
 #else
-    return ::fsync(file.handle()) == 0;
+    return ::fsync(handle) == 0;
 #endif
 }
 
@@ -57,6 +58,7 @@ DurableFile::DurableFile(const QString &tmpFolder)
 
 DurableFile::~DurableFile()
 {
+    m_flushing.waitForFinished();
     if (!m_committed && m_file.isOpen()) {
         m_file.close();
         QFile::remove(m_partPath);
@@ -76,15 +78,31 @@ bool DurableFile::open(QString *problem)
 
 bool DurableFile::append(const QByteArray &bytes, QString *problem)
 {
-    if (m_file.write(bytes) == bytes.size())
-        return true;
-    *problem = m_file.errorString();
-    return false;
+    if (m_file.write(bytes) != bytes.size()) {
+        *problem = m_file.errorString();
+        return false;
+    }
+    flushBehind();
+    return true;
+}
+
+void DurableFile::flushBehind()
+{
+    // A disk (or the host of a virtual one) takes about as long to flush a
+    // large file as it took to write it. Flushing now and then on another
+    // thread while the writing goes on leaves little for commitAs() to wait
+    // for. A failed flush here is of no consequence: commitAs() flushes
+    // again and reports that one.
+    if (m_file.pos() - m_flushStartedAt < flushStepBytes || m_flushing.isRunning() || !m_file.flush())
+        return;
+    m_flushStartedAt = m_file.pos();
+    m_flushing = QtConcurrent::run([handle = m_file.handle()] { flushToDisk(handle); });
 }
 
 bool DurableFile::commitAs(const QString &target, QString *problem)
 {
-    if (!flushToDisk(m_file)) {
+    m_flushing.waitForFinished();
+    if (!m_file.flush() || !flushToDisk(m_file.handle())) {
         *problem = QStringLiteral("cannot flush %1 to disk: %2")
                            .arg(QDir::toNativeSeparators(m_partPath), m_file.errorString());
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFuture>
 #include <QLockFile>
 #include <QString>
 
@@ -28,8 +29,12 @@ public:
     static void removeAbandoned(const QString &tmpFolder);
 
 private:
+    void flushBehind();
+
     QString m_partPath;
     QFile m_file;
     std::unique_ptr<QLockFile> m_lock;
     bool m_committed = false;
+    qint64 m_flushStartedAt = 0;
+    QFuture<void> m_flushing; // a flush of what was appended so far
 };

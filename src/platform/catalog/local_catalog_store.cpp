@@ -7,16 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/content_digest.h"
@@ -25,7 +22,9 @@
 namespace {
 
 const QString databaseName = QStringLiteral("catalog.sqlite");
-constexpr qint64 copyChunk = 4 << 20;
+constexpr qint64 copyChunk = 256 << 10;
+// How often a copy tells its progress (and hears of a cancel).
+constexpr qint64 progressStep = 4 << 20;
 constexpr int busyTimeoutMs = 10000;
 constexpr int lockWaitMs = 20000;
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
@@ -518,34 +517,29 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     const qint64 total = source.size();
     ContentDigest hash;
-    // Each chunk is hashed on another thread while it is written, one
-    // chunk at a time so the digest sees them in order. Two buffers take
-    // turns: the next chunk is read into the one no hashing still uses.
-    QByteArray buffers[2] {QByteArray(copyChunk, Qt::Uninitialized), QByteArray(copyChunk, Qt::Uninitialized)};
-    // Declared after the buffers, so that on any way out the hashing ends
-    // before they are freed.
-    QFuture<void> hashing;
-    const auto hashed = qScopeGuard([&hashing] { hashing.waitForFinished(); });
-    int turn = 0;
+    // Each chunk is hashed and written while it is still in the processor's
+    // cache. Hashing on a second thread was slower: the two threads fought
+    // over memory and the kernel's own writing-back for the second core.
+    QByteArray buffer(copyChunk, Qt::Uninitialized);
     qint64 done = 0;
+    qint64 told = 0;
     // No further than the size it had at the start: a file that keeps
     // growing (a recording under way) would otherwise be copied forever.
     while (done < total) {
-        char *buffer = buffers[turn].data();
-        turn = 1 - turn;
-        const qint64 read = source.read(buffer, std::min(copyChunk, total - done));
+        const qint64 read = source.read(buffer.data(), std::min(copyChunk, total - done));
         if (read <= 0)
             break;
-        const QByteArray chunk = QByteArray::fromRawData(buffer, read);
-        hashing.waitForFinished();
-        hashing = QtConcurrent::run([&hash, chunk] { hash.add(chunk); });
+        const QByteArray chunk = QByteArray::fromRawData(buffer.constData(), read);
+        hash.add(chunk);
         if (!copy.append(chunk, &problem))
             return failed(QStringLiteral("Cannot add the video"), problem);
         done += read;
+        if (done - told < progressStep && done < total)
+            continue;
+        told = done;
         if (progress && !progress(done, total))
             return {Result::Cancelled, QStringLiteral("Cancelled.")};
     }
-    hashing.waitForFinished();
     if (source.error() != QFileDevice::NoError)
         return {Result::Refused, QStringLiteral("Cannot read %1: %2").arg(shown(file), source.errorString())};
     if (done != total || source.size() != total || !source.read(1).isEmpty())
