@@ -28,7 +28,8 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
-    src/platform/peertube/file_slice.cpp src/platform/peertube/file_slice.h
+    src/platform/peertube/file_put_reply.cpp src/platform/peertube/file_put_reply.h
+    src/platform/peertube/http_answer_reader.cpp src/platform/peertube/http_answer_reader.h
     src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
     src/platform/peertube/peertube_catalog.cpp src/platform/peertube/peertube_catalog.h
     src/platform/peertube/peertube_catalog_answers.cpp src/platform/peertube/peertube_catalog_answers.h

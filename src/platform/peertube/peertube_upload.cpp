@@ -1,6 +1,6 @@
 #include "platform/peertube/peertube_upload.h"
 
-#include "platform/peertube/file_slice.h"
+#include "platform/peertube/file_put_reply.h"
 #include "platform/peertube/peertube_catalog_answers.h"
 #include "platform/peertube/peertube_patient_sender.h"
 #include "platform/services/logging.h"
@@ -141,10 +141,10 @@ void PeerTubeUpload::sendChunk()
     send(
             request,
             [this, start, length](QNetworkAccessManager &network, const QNetworkRequest &r) {
-                auto *slice = new FileSlice(m_source.file, start, length);
-                slice->open(QIODevice::ReadOnly); // a slice that cannot open fails the request
-                QNetworkReply *reply = network.put(r, slice);
-                slice->setParent(reply);
+                // The chunk goes out on a connection of its own rather than
+                // through the access manager's, which would cost it far
+                // more than the transfer.
+                auto *reply = new FilePutReply(r, m_source.file, start, length, PeerTubeSession::timeoutMs, &network);
                 connect(reply, &QNetworkReply::uploadProgress, this,
                         [this, start](qint64 sent, qint64) { emit progress(start + sent, m_source.size, false); });
                 return reply;

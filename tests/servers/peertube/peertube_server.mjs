@@ -521,6 +521,30 @@ app.post('/test/reset', (req, res) => {
     res.json({});
 });
 
+// Takes any PUT body and says what came: its length, its SHA-256 and the
+// fields it came with. With ?chunked=1 the answer is sent in pieces of
+// the chunked transfer coding, as a proxy in front of an instance may.
+let sinkRequests = 0;
+app.put('/test/sink', (req, res) => {
+    sinkRequests += 1;
+    const hash = createHash('sha256');
+    let bytes = 0;
+    req.on('data', piece => { bytes += piece.length; hash.update(piece); });
+    req.on('end', () => {
+        const answer = JSON.stringify({ bytes, sha256: hash.digest('hex'), headers: req.headers });
+        res.status(200).type('application/json');
+        if (req.query.chunked === '1') {
+            const half = Math.floor(answer.length / 2);
+            res.write(answer.slice(0, half));
+            setTimeout(() => res.end(answer.slice(half)), 20);
+        } else {
+            res.send(answer);
+        }
+    });
+});
+
+app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests }));
+
 app.post('/test/expire-access-tokens', (req, res) => {
     for (const saved of tokens.values())
         saved.accessTokenExpiresAt = new Date(Date.now() - 1000);
