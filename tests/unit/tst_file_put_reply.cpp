@@ -133,10 +133,10 @@ private slots:
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<int>("error");
-        QTest::newRow("a line break in a field") << QByteArray("a\r\nX-Injected: 1") << qint64(10)
-                                                 << int(QNetworkReply::ProtocolInvalidOperationError);
-        QTest::newRow("a window past the file's end") << QByteArray("a") << qint64(m_bytes.size() + 1)
-                                                      << int(QNetworkReply::UnknownContentError);
+        QTest::newRow("a line break in a field")
+                << QByteArray("a\r\nX-Injected: 1") << qint64(10) << int(QNetworkReply::ProtocolInvalidOperationError);
+        QTest::newRow("a window past the file's end")
+                << QByteArray("a") << qint64(m_bytes.size() + 1) << int(QNetworkReply::UnknownContentError);
     }
 
     void aRequestThatCannotBeSentWholeIsNotSent()
@@ -153,6 +153,19 @@ private slots:
         QCOMPARE(int(reply.error()), error);
         QCOMPARE(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
         QCOMPARE(sinkCount(), before);
+    }
+
+    // Over TLS, the reply then ends from within the socket's own signal.
+    void aFileThatShrinksWhileSentFailsTheReply()
+    {
+        const QString file = m_dir.filePath(u"shrinking.webm"_qs);
+        QVERIFY(QFile::copy(m_file, file));
+        FilePutReply reply(sinkRequest(), file, 0, m_bytes.size(), 15000);
+        connect(&reply, &QNetworkReply::uploadProgress, this, [file] { QFile::resize(file, 1 << 20); });
+        waitForEnd(reply);
+
+        QCOMPARE(reply.error(), QNetworkReply::UnknownContentError);
+        QVERIFY2(reply.errorString().contains(u"changed while it was being sent"_qs), qPrintable(reply.errorString()));
     }
 
     void abortEndsTheReplyOnce()

@@ -84,7 +84,8 @@ FilePutReply::FilePutReply(const QNetworkRequest &request, const QString &file, 
     QIODevice::open(QIODevice::ReadOnly);
     m_stall.setSingleShot(true);
     m_stall.setInterval(timeoutMs);
-    connect(&m_stall, &QTimer::timeout, this, [this] { failWith(TimeoutError, QStringLiteral("Operation timed out")); });
+    connect(&m_stall, &QTimer::timeout, this,
+            [this] { failWith(TimeoutError, QStringLiteral("Operation timed out")); });
     // Begun from the event loop, so that whoever made the reply has
     // connected to it before anything, even a failure, can be told.
     QMetaObject::invokeMethod(this, &FilePutReply::connectToServer, Qt::QueuedConnection);
@@ -92,7 +93,14 @@ FilePutReply::FilePutReply(const QNetworkRequest &request, const QString &file, 
 
 FilePutReply::~FilePutReply()
 {
-    // The reply may go while its socket is telling of something.
+    dropSocket();
+}
+
+void FilePutReply::dropSocket()
+{
+    // The reply often ends while its socket is telling of something, and a
+    // TLS socket closed from within its own signal crashes; deleting it
+    // later closes the connection once it is done.
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket.release()->deleteLater();
@@ -271,8 +279,9 @@ void FilePutReply::takeAnswer()
     emit metaDataChanged();
     if (status >= 400) {
         const NetworkError code = replyErrorOf(status);
-        setError(code, QStringLiteral("Error transferring %1 - server replied: %2")
-                               .arg(url().toDisplayString(QUrl::RemoveQuery), QString::fromLatin1(m_answer.reasonPhrase())));
+        setError(code,
+                 QStringLiteral("Error transferring %1 - server replied: %2")
+                         .arg(url().toDisplayString(QUrl::RemoveQuery), QString::fromLatin1(m_answer.reasonPhrase())));
         emit errorOccurred(code);
     }
     if (!m_body.isEmpty())
@@ -294,10 +303,7 @@ void FilePutReply::end()
     m_over = true;
     m_stall.stop();
     m_file.close();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    dropSocket();
     setFinished(true);
     emit finished();
 }

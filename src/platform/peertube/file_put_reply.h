@@ -55,6 +55,7 @@ private:
     void takeAnswer();
     void failWith(NetworkError code, const QString &problem);
     void end();
+    void dropSocket();
 
     QFile m_file;
     qint64 m_start;
