@@ -272,11 +272,16 @@ void ScreenshotTour::startTiming()
             Qt::DirectConnection));
 }
 
-void ScreenshotTour::timedStepShown(double ms)
+void ScreenshotTour::stopTiming()
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_timingConnections))
         disconnect(connection);
     m_timingConnections.clear();
+}
+
+void ScreenshotTour::timedStepShown(double ms)
+{
+    stopTiming();
     m_frameTimeout.stop();
     m_timings.insert(m_steps.at(m_next).timedAs, ms);
     ++m_next;
@@ -335,9 +340,7 @@ void ScreenshotTour::fail(const char *why)
               step.fileName.isEmpty() ? "no picture" : qUtf8Printable(step.fileName), why);
     m_poll.stop();
     m_frameTimeout.stop();
-    for (const QMetaObject::Connection &connection : std::as_const(m_timingConnections))
-        disconnect(connection);
-    m_timingConnections.clear();
+    stopTiming();
     m_ok = false;
     m_awaitingQuit = false;
     emit finished(false);

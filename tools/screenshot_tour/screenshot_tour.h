@@ -99,6 +99,7 @@ private:
     void runStep();
     void waitUntilReady();
     void startTiming();
+    void stopTiming();
     void timedStepShown(double ms);
     void fail(const char *why);
 

@@ -22,7 +22,6 @@ QDateTime dateOf(const QJsonValue &value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-// Ids are numbers; a value that is not one reads as 0, which no row has.
 // A JSON number as a whole number; 0 for one no qint64 holds (converting
 // those is undefined behaviour).
 qint64 wholeNumberOf(double value)
@@ -31,6 +30,7 @@ qint64 wholeNumberOf(double value)
     return std::isfinite(value) && std::abs(value) < limit ? qint64(value) : 0;
 }
 
+// Ids are numbers; a value that is not one reads as 0, which no row has.
 qint64 idOf(const QJsonValue &value)
 {
     return value.isDouble() ? wholeNumberOf(value.toDouble()) : 0;
