@@ -10,6 +10,7 @@ constexpr qint64 pieceBytes = 256 << 10;
 // The socket is kept this full, so it never runs dry between two pieces.
 constexpr qint64 socketFillBytes = qint64(1) << 20;
 constexpr qsizetype maxAnswerBodyBytes = 1 << 20;
+constexpr qint64 progressIntervalMs = 100;
 
 // Fields the reply writes itself, whatever the request holds.
 bool isOwnField(const QByteArray &name)
@@ -132,16 +133,10 @@ void FilePutReply::connectToServer()
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
         socket->setSslConfiguration(configuration);
         m_socket.reset(socket);
-        connect(socket, &QSslSocket::encrypted, this, [this] {
-            m_stall.start();
-            writeHead();
-        });
+        connect(socket, &QSslSocket::encrypted, this, &FilePutReply::writeHead);
     } else {
         m_socket = std::make_unique<QTcpSocket>();
-        connect(m_socket.get(), &QTcpSocket::connected, this, [this] {
-            m_stall.start();
-            writeHead();
-        });
+        connect(m_socket.get(), &QTcpSocket::connected, this, &FilePutReply::writeHead);
     }
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this, &FilePutReply::onBytesWritten);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &FilePutReply::onReadyRead);
@@ -178,6 +173,7 @@ std::optional<QByteArray> FilePutReply::requestHead() const
 
 void FilePutReply::writeHead()
 {
+    m_stall.start(); // connected: the time-out starts afresh
     const std::optional<QByteArray> head = requestHead();
     if (!head) {
         failWith(ProtocolInvalidOperationError, QStringLiteral("A header of the request holds a line break"));
@@ -209,7 +205,12 @@ void FilePutReply::onBytesWritten(qint64 bytes)
     m_headLeft -= ofHead;
     if (bytes > ofHead) {
         m_sent += bytes - ofHead;
-        emit uploadProgress(m_sent, m_length);
+        // At most ten a second, and always the last, as Qt's own replies
+        // do: each one reaches the upload's card on the screen.
+        if (m_sent == m_length || !m_progressClock.isValid() || m_progressClock.elapsed() >= progressIntervalMs) {
+            m_progressClock.start();
+            emit uploadProgress(m_sent, m_length);
+        }
     }
     writeBody();
 }

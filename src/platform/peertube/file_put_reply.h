@@ -2,6 +2,7 @@
 
 #include "platform/peertube/http_answer_reader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -45,6 +46,7 @@ private:
     // The request line and fields, or none when a field would break the
     // request's framing.
     std::optional<QByteArray> requestHead() const;
+    // Once connected (and encrypted): the request line, the fields, the body.
     void writeHead();
     // Hands the socket more of the file while it holds little.
     void writeBody();
@@ -69,5 +71,6 @@ private:
     QByteArray m_body;
     qint64 m_bodyRead = 0;
     QTimer m_stall;
+    QElapsedTimer m_progressClock; // since progress was last told
     bool m_over = false;
 };
