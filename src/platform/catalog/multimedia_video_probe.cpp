@@ -34,6 +34,10 @@ bool waitFor(QEventLoop &loop, const QDeadlineTimer &deadline, const std::functi
     return true;
 }
 
+// How long a player that missed the deadline may go on opening before it is
+// destroyed all the same.
+constexpr std::chrono::seconds openingGrace {10};
+
 bool isSettled(QMediaPlayer::MediaStatus status)
 {
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
@@ -84,8 +88,13 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     const auto failedOrSettled = [&] {
         return player.error() != QMediaPlayer::NoError || isSettled(player.mediaStatus());
     };
-    if (!waitFor(loop, deadline, failedOrSettled))
+    if (!waitFor(loop, deadline, failedOrSettled)) {
+        // Qt's GStreamer player can deadlock when it is destroyed while it
+        // is still connecting the streams it found in the file, so it is
+        // given a while to finish opening before it goes.
+        waitFor(loop, QDeadlineTimer(openingGrace), failedOrSettled);
         return refuse(QStringLiteral("it did not open within %1 seconds.").arg(seconds));
+    }
     if (player.error() != QMediaPlayer::NoError)
         return refuse(player.errorString());
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
