@@ -168,6 +168,19 @@ private slots:
         QVERIFY2(reply.errorString().contains(u"changed while it was being sent"_qs), qPrintable(reply.errorString()));
     }
 
+    // A server that takes the whole body and never answers: the reply fails
+    // once nothing has moved for its time-out, instead of waiting for ever.
+    void silenceFailsTheReplyAtItsTimeOut()
+    {
+        FilePutReply reply(sinkRequest(u"answer=never"_qs), m_file, 0, m_bytes.size(), 500);
+        QSignalSpy progress(&reply, &QNetworkReply::uploadProgress);
+        waitForEnd(reply);
+
+        QCOMPARE(reply.error(), QNetworkReply::TimeoutError);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), m_bytes.size());
+    }
+
     void abortEndsTheReplyOnce()
     {
         FilePutReply reply(sinkRequest(), m_file, 0, m_bytes.size(), 15000);

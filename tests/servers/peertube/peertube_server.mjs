@@ -531,6 +531,8 @@ app.put('/test/sink', (req, res) => {
     let bytes = 0;
     req.on('data', piece => { bytes += piece.length; hash.update(piece); });
     req.on('end', () => {
+        if (req.query.answer === 'never')
+            return; // a server that takes the body and falls silent
         const answer = JSON.stringify({ bytes, sha256: hash.digest('hex'), headers: req.headers });
         res.status(200).type('application/json');
         if (req.query.chunked === '1') {
