@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -33,10 +34,6 @@ bool waitFor(QEventLoop &loop, const QDeadlineTimer &deadline, const std::functi
     }
     return true;
 }
-
-// How long a player that missed the deadline may go on opening before it is
-// destroyed all the same.
-constexpr std::chrono::seconds openingGrace {10};
 
 bool isSettled(QMediaPlayer::MediaStatus status)
 {
@@ -71,7 +68,16 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     bool seeked = false;
     QEventLoop loop;
     QVideoSink sink;
-    QMediaPlayer player; // after the sink, so it lets go of the sink first
+    // The player reads the file through this device, whose data it takes in
+    // this thread's event loop. Given the file's name instead, Qt 6.4's
+    // GStreamer player can deadlock: its streaming thread may find the
+    // video stream while setSource() is still seeking to the start, and each
+    // then waits for the other. Through the device no stream can be found
+    // before setSource() has returned.
+    QFile device(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return refuse(device.errorString());
+    QMediaPlayer player; // after the sink and the device, so it lets go of them first
     player.setVideoOutput(&sink);
 
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &shownFrame) {
@@ -84,17 +90,12 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, &QEventLoop::quit);
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
 
-    player.setSource(QUrl::fromLocalFile(file));
+    player.setSourceDevice(&device, QUrl::fromLocalFile(file));
     const auto failedOrSettled = [&] {
         return player.error() != QMediaPlayer::NoError || isSettled(player.mediaStatus());
     };
-    if (!waitFor(loop, deadline, failedOrSettled)) {
-        // Qt's GStreamer player can deadlock when it is destroyed while it
-        // is still connecting the streams it found in the file, so it is
-        // given a while to finish opening before it goes.
-        waitFor(loop, QDeadlineTimer(openingGrace), failedOrSettled);
+    if (!waitFor(loop, deadline, failedOrSettled))
         return refuse(QStringLiteral("it did not open within %1 seconds.").arg(seconds));
-    }
     if (player.error() != QMediaPlayer::NoError)
         return refuse(player.errorString());
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
