@@ -137,7 +137,7 @@ NavigationPage {
 
     // Made, initialised and asked to play at once: it starts when ready.
     Component.onCompleted: {
-        player.source = preview.file;
+        LocalVideoSource.open(player, preview.file);
         player.play();
     }
 

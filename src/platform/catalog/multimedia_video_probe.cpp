@@ -1,11 +1,11 @@
 #include "platform/catalog/multimedia_video_probe.h"
 
 #include "platform/catalog/catalog_rules.h"
+#include "platform/media/local_video_source.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -68,16 +68,7 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     bool seeked = false;
     QEventLoop loop;
     QVideoSink sink;
-    // The player reads the file through this device, whose data it takes in
-    // this thread's event loop. Given the file's name instead, Qt 6.4's
-    // GStreamer player can deadlock: its streaming thread may find the
-    // video stream while setSource() is still seeking to the start, and each
-    // then waits for the other. Through the device no stream can be found
-    // before setSource() has returned.
-    QFile device(file);
-    if (!device.open(QIODevice::ReadOnly))
-        return refuse(device.errorString());
-    QMediaPlayer player; // after the sink and the device, so it lets go of them first
+    QMediaPlayer player; // after the sink, so it lets go of the sink first
     player.setVideoOutput(&sink);
 
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &shownFrame) {
@@ -90,7 +81,7 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, &QEventLoop::quit);
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
 
-    player.setSourceDevice(&device, QUrl::fromLocalFile(file));
+    LocalVideoSource::open(&player, QUrl::fromLocalFile(file));
     const auto failedOrSettled = [&] {
         return player.error() != QMediaPlayer::NoError || isSettled(player.mediaStatus());
     };
