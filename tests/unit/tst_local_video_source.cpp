@@ -15,10 +15,11 @@ QUrl media(const char *name)
 bool opened(const QMediaPlayer &player)
 {
     return QTest::qWaitFor(
-            [&] {
-                return player.mediaStatus() == QMediaPlayer::LoadedMedia || player.error() != QMediaPlayer::NoError;
-            },
-            10000)
+                   [&] {
+                       return player.mediaStatus() == QMediaPlayer::LoadedMedia
+                               || player.error() != QMediaPlayer::NoError;
+                   },
+                   10000)
             && player.error() == QMediaPlayer::NoError;
 }
 

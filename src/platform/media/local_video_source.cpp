@@ -1,6 +1,7 @@
 #include "platform/media/local_video_source.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJSEngine>
 #include <QMediaPlayer>
 
@@ -26,7 +27,8 @@ void LocalVideoSource::open(QMediaPlayer *player, const QUrl &file)
     // The player goes before its children, so it never reads a device gone.
     auto *device = new QFile(file.toLocalFile(), player);
     device->setObjectName(deviceName);
-    if (file.isLocalFile() && device->open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a named pipe would wait for a writer.
+    if (file.isLocalFile() && QFileInfo(device->fileName()).isFile() && device->open(QIODevice::ReadOnly)) {
         player->setSourceDevice(device, file);
     } else {
         delete device;

@@ -23,9 +23,9 @@ class LocalVideoSource : public QObject {
 public:
     static LocalVideoSource *create(QQmlEngine *, QJSEngine *);
 
-    // Makes file the player's source. An address that is not a local file,
-    // or a file that cannot be opened, is given as it is, so that the
-    // player reports the problem as it always does.
+    // Makes file the player's source. An address that is not a local
+    // regular file, or a file that cannot be opened, is given as it is, so
+    // that the player reports the problem as it always does.
     Q_INVOKABLE static void open(QMediaPlayer *player, const QUrl &file);
 
 private:
