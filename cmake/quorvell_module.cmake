@@ -53,7 +53,6 @@ target_sources(quorvell PRIVATE
     src/platform/signin/sign_in_settings.cpp src/platform/signin/sign_in_settings.h
     src/platform/media/dropped_files.cpp src/platform/media/dropped_files.h
     src/platform/media/file_dialog_picker.cpp src/platform/media/file_dialog_picker.h
-    src/platform/media/local_video_source.cpp src/platform/media/local_video_source.h
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
     src/platform/services/host_services.cpp src/platform/services/host_services.h

@@ -137,7 +137,7 @@ NavigationPage {
 
     // Made, initialised and asked to play at once: it starts when ready.
     Component.onCompleted: {
-        LocalVideoSource.open(player, preview.file);
+        player.source = preview.file;
         player.play();
     }
 

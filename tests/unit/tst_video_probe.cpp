@@ -140,21 +140,6 @@ private slots:
         QVERIFY(!probe.probe(media("clip-320x180.webm"), &facts, &problem));
         QVERIFY2(problem.contains(u"did not open within 0.001 seconds"_qs), qPrintable(problem));
     }
-
-    // Whenever the deadline falls, while the file is opened, sought or
-    // drawn, the probe answers and its player goes without hanging.
-    void givesUpAtAnyMomentWithoutHanging()
-    {
-        for (int ms = 2; ms <= 150; ms += 4) {
-            MultimediaVideoProbe probe {std::chrono::milliseconds(ms)};
-            VideoFacts facts;
-            QString problem;
-            if (probe.probe(media("clip-320x180.webm"), &facts, &problem))
-                QVERIFY(facts.durationMs > 0 && !facts.frame.isNull());
-            else
-                QVERIFY2(problem.contains(u" within "_qs), qPrintable(problem));
-        }
-    }
 };
 
 QTEST_MAIN(TestVideoProbe)

@@ -1,7 +1,6 @@
 #include "platform/catalog/multimedia_video_probe.h"
 
 #include "platform/catalog/catalog_rules.h"
-#include "platform/media/local_video_source.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -81,7 +80,7 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, &QEventLoop::quit);
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
 
-    LocalVideoSource::open(&player, QUrl::fromLocalFile(file));
+    player.setSource(QUrl::fromLocalFile(file));
     const auto failedOrSettled = [&] {
         return player.error() != QMediaPlayer::NoError || isSettled(player.mediaStatus());
     };
