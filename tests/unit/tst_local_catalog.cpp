@@ -18,7 +18,7 @@ private:
 
     QString folder() const { return m_dir->filePath(u"catalog"_qs); }
 
-    static LocalCatalog::ProbeFactory fakeProbe()
+    static VideoProbeFactory fakeProbe()
     {
         return [] { return std::make_unique<FakeVideoProbe>(); };
     }

@@ -58,6 +58,27 @@ QByteArray randomBytes(qint64 size)
     return bytes;
 }
 
+// Takes every file but those named "unplayable…", so that tests can show
+// both what the player refuses before anything is sent and what the
+// instance itself refuses.
+class NamedVideoProbe : public VideoProbe {
+public:
+    bool probe(const QString &file, VideoFacts *facts, QString *problem) override
+    {
+        if (QFileInfo(file).fileName().startsWith(u"unplayable"_qs)) {
+            *problem = u"%1 is not a video the player can show"_qs.arg(QFileInfo(file).fileName());
+            return false;
+        }
+        facts->durationMs = 1000;
+        return true;
+    }
+};
+
+std::unique_ptr<VideoProbe> namedVideoProbe()
+{
+    return std::make_unique<NamedVideoProbe>();
+}
+
 QString sha256Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -82,7 +103,7 @@ private:
 
     std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
     {
-        return std::make_unique<PeerTubeCatalog>(m_session, settings, journal);
+        return std::make_unique<PeerTubeCatalog>(m_session, settings, namedVideoProbe, journal);
     }
 
     // Seeds the admin's playlists; gives their ids.
@@ -428,7 +449,7 @@ private slots:
         closed.close();
         auto session = std::make_shared<PeerTubeSession>(gone);
         session->setTokens({u"some-token"_qs, {}});
-        PeerTubeCatalog catalog(session, {});
+        PeerTubeCatalog catalog(session, {}, namedVideoProbe);
         const Answer answer = answerOf(catalog.removePlaylist(1));
         QCOMPARE(answer.outcome, CatalogReply::Failed);
         QVERIFY2(answer.reason.startsWith(u"The instance cannot be reached"_qs), qPrintable(answer.reason));
@@ -519,13 +540,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("quota");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("sent"); // whether the instance was asked at all
 
         QTest::newRow("over quota") << u"big.webm"_qs << 1000
                                     << u"The instance refused the video: The user video quota is exceeded with this "
-                                       "video. (HTTP status 413)"_qs;
-        QTest::newRow("not a video") << u"notes.txt"_qs << -1
-                                     << u"The instance refused the video: This file is not supported. Please, make "
-                                        "sure it is of the following type: .mp4, .webm, .ogv (HTTP status 415)"_qs;
+                                       "video. (HTTP status 413)"_qs
+                                    << true;
+        QTest::newRow("not a video type") << u"notes.txt"_qs << -1
+                                          << u"The instance refused the video: This file is not supported. Please, "
+                                             "make sure it is of the following type: .mp4, .webm, .ogv (HTTP status "
+                                             "415)"_qs
+                                          << true;
+        QTest::newRow("not playable") << u"unplayable.webm"_qs << -1
+                                      << u"unplayable.webm is not a video the player can show"_qs << false;
     }
 
     void refusedUploadsSayWhy()
@@ -533,13 +560,16 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, quota);
         QFETCH(QString, reason);
+        QFETCH(bool, sent);
         if (quota >= 0)
             m_server.post(u"/test/faults"_qs, {{u"quota"_qs, quota}});
         const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
         const auto catalog = catalogWith();
+        const qsizetype requestsBefore = uploadLog().size();
         UploadJob *job = catalog->sendVideo(playlist, videoFile(name, 4096));
         QCOMPARE(finished(job), UploadJob::Failed);
         QCOMPARE(job->reason(), reason);
+        QCOMPARE(uploadLog().size() > requestsBefore, sent);
         QVERIFY(serverPlaylist(playlist).value(u"elements"_qs).toArray().isEmpty());
         m_server.post(u"/test/faults"_qs, {{u"quota"_qs, QJsonValue()}});
     }

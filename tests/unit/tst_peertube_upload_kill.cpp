@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 constexpr qint64 mib = qint64(1) << 20;
@@ -76,8 +78,13 @@ private slots:
     void killedUploadGoesOnFromTheJournal()
     {
         const QString file = m_dir.filePath(u"long-take.webm"_qs);
-        QByteArray bytes(fileSize, Qt::Uninitialized);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), fileSize / 4);
+        // A video the player opens, grown to size with random bytes after its
+        // end, so that every chunk differs.
+        QByteArray bytes = fileBytes(QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"));
+        QVERIFY(!bytes.isEmpty());
+        std::vector<quint32> padding((fileSize - bytes.size() + 3) / 4);
+        QRandomGenerator::global()->fillRange(padding.data(), qsizetype(padding.size()));
+        bytes.append(reinterpret_cast<const char *>(padding.data()), fileSize - bytes.size());
         QVERIFY(writeFile(file, bytes));
         const QString sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         const QString appData = m_dir.filePath(u"app-data"_qs);

@@ -1,3 +1,4 @@
+#include "fake_video_probe.h"
 #include "log_capture.h"
 #include "peertube_test_server.h"
 #include "platform/catalog/upload_job.h"
@@ -235,7 +236,8 @@ private slots:
             token = refreshed;
 
             // A send that meets a 429 on its way, its journal read whenever it moves.
-            PeerTubeCatalog catalog(session, {}, journal);
+            PeerTubeCatalog catalog(
+                    session, {}, [] { return std::make_unique<FakeVideoProbe>(); }, journal);
             const qint64 playlistId = qint64(server.state()[u"playlists"_qs][0][u"id"_qs].toDouble());
             server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray {u"429"_qs}}});
             const QString video = m_homePath + u"/clip.webm"_qs;

@@ -34,7 +34,7 @@ LocalCatalog::Page pageOf(const LocalCatalogStore::Result &result, const QList<I
 
 } // namespace
 
-LocalCatalog::LocalCatalog(const QString &folder, ProbeFactory probeFactory, QObject *parent)
+LocalCatalog::LocalCatalog(const QString &folder, VideoProbeFactory probeFactory, QObject *parent)
     : CatalogService(parent), m_folder(folder), m_probeFactory(std::move(probeFactory))
 {
     // One thread each that never expires: a connection belongs to the

@@ -26,12 +26,10 @@ class LocalCatalog : public CatalogService {
     QML_ANONYMOUS
 
 public:
-    using ProbeFactory = std::function<std::unique_ptr<VideoProbe>()>;
-
     static constexpr int pageSize = 50;
     static constexpr int latestCount = 5;
 
-    LocalCatalog(const QString &folder, ProbeFactory probeFactory, QObject *parent = nullptr);
+    LocalCatalog(const QString &folder, VideoProbeFactory probeFactory, QObject *parent = nullptr);
     ~LocalCatalog() override;
 
     QAbstractItemModel *playlists() override { return m_playlists; }
@@ -71,7 +69,7 @@ private:
     void checkForOutsideChanges();
 
     QString m_folder;
-    ProbeFactory m_probeFactory;
+    VideoProbeFactory m_probeFactory;
     QThreadPool m_reader;
     QThreadPool m_uploader;
     // Made, used and destroyed on their worker threads only.

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // What the catalog learns from a video file before it takes it in.
 struct VideoFacts {
     qint64 durationMs = 0;
@@ -18,3 +21,7 @@ public:
     // player can show (no duration or no video track).
     virtual bool probe(const QString &file, VideoFacts *facts, QString *problem) = 0;
 };
+
+// Makes the probe a catalog checks videos with. A probe is used by one
+// thread at a time.
+using VideoProbeFactory = std::function<std::unique_ptr<VideoProbe>()>;

@@ -95,10 +95,12 @@ QString reasonOf(QNetworkReply *answer)
 } // namespace
 
 PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
-                                 const QString &journalPath, QObject *parent)
-    : CatalogService(parent), m_session(std::move(session)), m_settings(settings), m_journal(journalPath)
+                                 VideoProbeFactory probeFactory, const QString &journalPath, QObject *parent)
+    : CatalogService(parent), m_session(std::move(session)), m_settings(settings), m_journal(journalPath),
+      m_probeFactory(std::move(probeFactory))
 {
     m_worker.setMaxThreadCount(1);
+    m_prober.setMaxThreadCount(1);
     const QUrl instance = m_session->instance();
     m_playlists = new PagedListModel(
             playlistRoles,
@@ -143,6 +145,7 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
 PeerTubeCatalog::~PeerTubeCatalog()
 {
     m_worker.waitForDone();
+    m_prober.waitForDone();
 }
 
 void PeerTubeCatalog::resumeJournaledUploads()
@@ -459,9 +462,29 @@ void PeerTubeCatalog::startNextUpload()
             return;
         if (m_upload)
             m_upload->cancel();
-        else // still asking the instance for its limits or the account
+        else // still checking the video, or asking the instance for its limits or the account
             endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
     });
+    // Checked before anything is sent: a file the player cannot open would
+    // otherwise go up whole before the instance could refuse it.
+    std::shared_ptr<VideoProbe> probe = m_probeFactory();
+    QtConcurrent::run(&m_prober, [probe, file = job->file()] {
+        VideoFacts facts;
+        QString problem;
+        return probe->probe(file, &facts, &problem) ? QString() : problem;
+    }).then(this, [this, target](const QString &problem) {
+        if (!target || target != m_queue.running() || target->isOver())
+            return;
+        if (problem.isEmpty())
+            uploadWithLimits(target);
+        else
+            endUpload(target, UploadJob::Failed, problem);
+    });
+}
+
+void PeerTubeCatalog::uploadWithLimits(UploadJob *job)
+{
+    QPointer<UploadJob> target(job);
     auto withCap = [this, target](qint64 cap) {
         m_chunkCap = cap;
         withAccount(false, [this, target, cap](const std::optional<PeerTubeAccount> &account, const QString &problem) {

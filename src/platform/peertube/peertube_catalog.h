@@ -4,6 +4,7 @@
 #include "platform/catalog/paged_list_model.h"
 #include "platform/catalog/upload_list_model.h"
 #include "platform/catalog/upload_queue.h"
+#include "platform/catalog/video_probe.h"
 #include "platform/peertube/peertube_catalog_answers.h"
 #include "platform/peertube/peertube_session.h"
 #include "platform/peertube/peertube_settings.h"
@@ -21,8 +22,8 @@
 // The catalog on the service's PeerTube instance, spoken to through the
 // session the sign-in provider signed in: the account's own regular
 // playlists, their elements, its latest videos; playlists made and removed;
-// videos sent with the resumable upload, one at a time, and added to their
-// playlist. Nothing is asked of the instance before someone is signed in;
+// videos checked with the player, sent with the resumable upload, one at a
+// time, and added to their playlist. Nothing is asked of the instance before someone is signed in;
 // every model loads again once someone is. Uploads queued or under way are
 // kept in a journal; at the next start each is queued again, in its order,
 // if its file is unchanged, and one cut short goes on where it stood.
@@ -35,9 +36,10 @@ public:
     static constexpr int latestCount = 5;
     static constexpr qint64 maxThumbnailBytes = 4'000'000;
 
-    // journalPath is where uploads queued or under way are kept; empty keeps none.
+    // probeFactory makes what checks each video before it is sent; journalPath
+    // is where uploads queued or under way are kept, empty keeps none.
     PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
-                    const QString &journalPath = {}, QObject *parent = nullptr);
+                    VideoProbeFactory probeFactory, const QString &journalPath = {}, QObject *parent = nullptr);
     ~PeerTubeCatalog() override;
 
     QAbstractItemModel *playlists() override { return m_playlists; }
@@ -76,6 +78,8 @@ private:
     void refreshAll();
     void onTokensChanged();
     void startNextUpload();
+    // Asks the instance for its chunk limit, once, and the account, then sends job.
+    void uploadWithLimits(UploadJob *job);
     void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
     void addToPlaylist(UploadJob *job, qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
@@ -96,5 +100,7 @@ private:
     std::optional<PeerTubeAccount> m_account;
     std::optional<qint64> m_chunkCap; // the instance's, once asked
     bool m_signedIn = false;
+    VideoProbeFactory m_probeFactory;
     QThreadPool m_worker; // re-encodes thumbnails
+    QThreadPool m_prober; // checks videos, so a slow one holds up no thumbnail
 };

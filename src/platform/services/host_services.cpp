@@ -21,6 +21,12 @@
 
 namespace {
 
+// Both catalogs check a video with the player that will show it.
+std::unique_ptr<VideoProbe> playerProbe()
+{
+    return std::make_unique<MultimediaVideoProbe>();
+}
+
 void registerPreferences(PlatformServices &services)
 {
     const QString path = JsonFilePreferencesStore::defaultFilePath();
@@ -76,8 +82,7 @@ void registerLocalCatalog(PlatformServices &services)
         qCWarning(lcServices, "This host has no per-user data folder; running without a catalog.");
         return;
     }
-    services.registerCatalog(
-            std::make_unique<LocalCatalog>(folder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
+    services.registerCatalog(std::make_unique<LocalCatalog>(folder, playerProbe));
 }
 
 } // namespace
@@ -86,7 +91,7 @@ void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings
 {
     auto session = std::make_shared<PeerTubeSession>(settings.instance);
     services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
-    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, journalFile));
+    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, playerProbe, journalFile));
 }
 
 void registerHostServices(PlatformServices &services)
