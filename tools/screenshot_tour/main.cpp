@@ -357,18 +357,14 @@ int main(int argc, char *argv[])
                 std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
         // An account for the tour; it may exist from an earlier tour.
         AccountStore(AccountStore::defaultFilePath()).add(tourUser, tourPassword);
-        // A file the player cannot open fails on its way in.
-        setup.unsendableVideo = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/not-a-video.mp4");
     } else {
         PeerTubeSettings settings;
         settings.instance = peerTube;
         registerPeerTubeServices(services, settings, data.filePath(u"peertube-uploads.json"_qs));
-        // The instance judges what it can play only after it has it all: an
-        // empty file is what the app itself refuses to send.
-        setup.unsendableVideo = data.filePath(u"empty.webm"_qs);
-        QFile(setup.unsendableVideo).open(QIODevice::WriteOnly);
         setup.embeddedSignIn = false;
     }
+    // Either catalog refuses a file the player cannot open before sending it.
+    setup.unsendableVideo = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/not-a-video.mp4");
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
     if (!services.signIn() || !provisionSession(*services.signIn(), preferencesFile))
         return 1;
