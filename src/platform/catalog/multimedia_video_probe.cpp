@@ -1,6 +1,8 @@
 #include "platform/catalog/multimedia_video_probe.h"
 
 #include "platform/catalog/catalog_rules.h"
+#include "platform/catalog/run_or_abandon.h"
+#include "platform/services/logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -40,26 +42,34 @@ bool isSettled(QMediaPlayer::MediaStatus status)
             || status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia;
 }
 
-} // namespace
-
-MultimediaVideoProbe::MultimediaVideoProbe(std::chrono::milliseconds timeout) : m_timeout(timeout) { }
-
-bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString *problem)
+QString notShown(const QString &file, const QString &reason)
 {
-    if (!CatalogRules::isReadableRegularFile(file, problem))
-        return false;
-    const QString shown = QDir::toNativeSeparators(file);
+    return QStringLiteral("%1 is not a video the player can show: %2").arg(QDir::toNativeSeparators(file), reason);
+}
+
+// How long past its own deadline an attempt may take before it counts as
+// hung, and how many attempts a probe makes.
+constexpr std::chrono::seconds hangGrace(5);
+constexpr int attempts = 2;
+
+// What one attempt found: the facts, or why the file is refused.
+struct Outcome {
+    bool accepted = false;
+    VideoFacts facts;
+    QString problem;
+};
+
+// Opens file with a player of its own in this thread and takes its frame,
+// giving up at timeout.
+Outcome probeHere(const QString &file, std::chrono::milliseconds timeout)
+{
+    Outcome outcome;
     const auto refuse = [&](const QString &reason) {
-        *problem = QStringLiteral("%1 is not a video the player can show: %2").arg(shown, reason);
-        return false;
+        outcome.problem = notShown(file, reason);
+        return outcome;
     };
-    // Without Qt GUI, QVideoFrame::toImage() crashes in Qt 6.4.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        qWarning("MultimediaVideoProbe needs a QGuiApplication.");
-        return refuse(QStringLiteral("this program cannot open videos."));
-    }
-    const QDeadlineTimer deadline(m_timeout);
-    const QString seconds = QString::number(double(m_timeout.count()) / 1000.0);
+    const QDeadlineTimer deadline(timeout);
+    const QString seconds = QString::number(double(timeout.count()) / 1000.0);
 
     // The player still hands the sink a last frame while it is destroyed, so
     // everything the sink's handler uses is made before the player.
@@ -107,7 +117,43 @@ bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString
         return refuse(player.errorString());
     player.stop();
 
-    facts->durationMs = durationMs;
-    facts->frame = frame.toImage();
-    return true;
+    outcome.accepted = true;
+    outcome.facts.durationMs = durationMs;
+    outcome.facts.frame = frame.toImage();
+    return outcome;
+}
+
+} // namespace
+
+MultimediaVideoProbe::MultimediaVideoProbe(std::chrono::milliseconds timeout) : m_timeout(timeout) { }
+
+bool MultimediaVideoProbe::probe(const QString &file, VideoFacts *facts, QString *problem)
+{
+    if (!CatalogRules::isReadableRegularFile(file, problem))
+        return false;
+    // Without Qt GUI, QVideoFrame::toImage() crashes in Qt 6.4.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qWarning("MultimediaVideoProbe needs a QGuiApplication.");
+        *problem = notShown(file, QStringLiteral("this program cannot open videos."));
+        return false;
+    }
+    // Qt 6.4's GStreamer player can deadlock inside setSource() (a race with
+    // its own streaming thread), and a probe would then never return. So each
+    // attempt has a thread of its own; one that has not answered well after
+    // its own deadline is left behind, and a fresh player tries once more.
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const auto outcome = runOrAbandon<Outcome>([file, timeout = m_timeout] { return probeHere(file, timeout); },
+                                                   QDeadlineTimer(m_timeout + hangGrace));
+        if (outcome) {
+            if (outcome->accepted)
+                *facts = outcome->facts;
+            else
+                *problem = outcome->problem;
+            return outcome->accepted;
+        }
+        qCWarning(lcServices, "The player hung while opening %s (attempt %d of %d).", qUtf8Printable(file), attempt,
+                  attempts);
+    }
+    *problem = notShown(file, QStringLiteral("the player stopped answering."));
+    return false;
 }

@@ -1,0 +1,51 @@
+#include "platform/catalog/run_or_abandon.h"
+
+#include <QAtomicInt>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTest>
+
+class TestRunOrAbandon : public QObject {
+    Q_OBJECT
+
+private slots:
+    void givesTheResultOfWorkThatEnds()
+    {
+        QThread *caller = QThread::currentThread();
+        const auto result = runOrAbandon<bool>([caller] { return QThread::currentThread() != caller; },
+                                               QDeadlineTimer(std::chrono::seconds(30)));
+        QVERIFY(result.has_value());
+        QVERIFY2(*result, "the work ran on the caller's thread");
+    }
+
+    // Work that hangs past the deadline is left running; once it does end,
+    // its thread goes away on its own.
+    void leavesHungWorkBehind()
+    {
+        QSemaphore release;
+        QAtomicInt ended;
+        QPointer<QThread> worker;
+        QSemaphore started;
+        const auto result = runOrAbandon<int>(
+                [&] {
+                    worker = QThread::currentThread();
+                    started.release();
+                    // Bounded, so that a broken runOrAbandon fails the test rather than hangs it.
+                    release.tryAcquire(1, 30000);
+                    ended.storeRelease(1);
+                    return 1;
+                },
+                QDeadlineTimer(std::chrono::milliseconds(50)));
+        QVERIFY(!result.has_value());
+        QVERIFY2(!ended.loadAcquire(), "the caller waited for the hung work");
+        QVERIFY(started.tryAcquire(1, 30000));
+        QVERIFY(worker);
+
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.loadAcquire(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunOrAbandon)
+#include "tst_run_or_abandon.moc"
