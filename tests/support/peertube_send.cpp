@@ -1,8 +1,8 @@
 // Sends one video to a PeerTube instance the way the app does, in a process
 // of its own that a test can kill: the real sign-in provider and session,
 // and the real PeerTubeCatalog with its upload journal in the app-data
-// folder given, checking the video with the player as the app does. Run again with no file, it sends what the journal
-// holds.
+// folder given, checking the video with the player as the app does. Run
+// again with no file, it sends what the journal holds.
 //
 //   peertube-send --instance URL --app-data DIR [--user NAME] [--playlist ID FILE]
 //

@@ -5,6 +5,8 @@
 #include <QSemaphore>
 #include <QTest>
 
+#include <memory>
+
 class TestRunOrAbandon : public QObject {
     Q_OBJECT
 
@@ -22,28 +24,32 @@ private slots:
     // its thread goes away on its own.
     void leavesHungWorkBehind()
     {
-        QSemaphore release;
-        QAtomicInt ended;
-        QPointer<QThread> worker;
-        QSemaphore started;
+        // On the heap: the work may outlive this function should it fail.
+        struct Sync {
+            QSemaphore started;
+            QSemaphore release;
+            QAtomicInt ended;
+            QPointer<QThread> worker;
+        };
+        const auto sync = std::make_shared<Sync>();
         const auto result = runOrAbandon<int>(
-                [&] {
-                    worker = QThread::currentThread();
-                    started.release();
+                [sync] {
+                    sync->worker = QThread::currentThread();
+                    sync->started.release();
                     // Bounded, so that a broken runOrAbandon fails the test rather than hangs it.
-                    release.tryAcquire(1, 30000);
-                    ended.storeRelease(1);
+                    sync->release.tryAcquire(1, 30000);
+                    sync->ended.storeRelease(1);
                     return 1;
                 },
                 QDeadlineTimer(std::chrono::milliseconds(50)));
         QVERIFY(!result.has_value());
-        QVERIFY2(!ended.loadAcquire(), "the caller waited for the hung work");
-        QVERIFY(started.tryAcquire(1, 30000));
-        QVERIFY(worker);
+        QVERIFY2(!sync->ended.loadAcquire(), "the caller waited for the hung work");
+        QVERIFY(sync->started.tryAcquire(1, 30000));
+        QVERIFY(sync->worker);
 
-        release.release();
-        QTRY_VERIFY_WITH_TIMEOUT(ended.loadAcquire(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+        sync->release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(sync->ended.loadAcquire(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->worker.isNull(), 30000);
     }
 };
 

@@ -23,10 +23,11 @@
 // session the sign-in provider signed in: the account's own regular
 // playlists, their elements, its latest videos; playlists made and removed;
 // videos checked with the player, sent with the resumable upload, one at a
-// time, and added to their playlist. Nothing is asked of the instance before someone is signed in;
-// every model loads again once someone is. Uploads queued or under way are
-// kept in a journal; at the next start each is queued again, in its order,
-// if its file is unchanged, and one cut short goes on where it stood.
+// time, and added to their playlist. Nothing is asked of the instance before
+// someone is signed in; every model loads again once someone is. Uploads
+// queued or under way are kept in a journal; at the next start each is
+// queued again, in its order, if its file is unchanged, and one cut short
+// goes on where it stood.
 class PeerTubeCatalog : public CatalogService {
     Q_OBJECT
     QML_ANONYMOUS
