@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,13 +59,27 @@ QByteArray randomBytes(qint64 size)
     return bytes;
 }
 
+// What the tests' video checks share: a gate each check passes through
+// (open unless a test shuts it) and how many checks there were.
+struct ProbeControl {
+    QSemaphore gate {1 << 30};
+    QAtomicInt checks;
+};
+
 // Takes every file but those named "unplayable…", so that tests can show
 // both what the player refuses before anything is sent and what the
 // instance itself refuses.
-class NamedVideoProbe : public VideoProbe {
+class ScriptedVideoProbe : public VideoProbe {
 public:
+    explicit ScriptedVideoProbe(std::shared_ptr<ProbeControl> control) : m_control(std::move(control)) { }
+
     bool probe(const QString &file, VideoFacts *facts, QString *problem) override
     {
+        m_control->checks.ref();
+        if (!m_control->gate.tryAcquire(1, 30000)) {
+            *problem = u"the test kept the gate shut"_qs;
+            return false;
+        }
         if (QFileInfo(file).fileName().startsWith(u"unplayable"_qs)) {
             *problem = u"%1 is not a video the player can show"_qs.arg(QFileInfo(file).fileName());
             return false;
@@ -72,12 +87,10 @@ public:
         facts->durationMs = 1000;
         return true;
     }
-};
 
-std::unique_ptr<VideoProbe> namedVideoProbe()
-{
-    return std::make_unique<NamedVideoProbe>();
-}
+private:
+    std::shared_ptr<ProbeControl> m_control;
+};
 
 QString sha256Of(const QByteArray &bytes)
 {
@@ -100,10 +113,23 @@ private:
     QTemporaryDir m_dir;
     QString m_token;
     int m_journals = 0; // each test run gets a journal of its own
+    std::shared_ptr<ProbeControl> m_probes;
 
     std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
     {
-        return std::make_unique<PeerTubeCatalog>(m_session, settings, namedVideoProbe, journal);
+        return std::make_unique<PeerTubeCatalog>(m_session, settings, probeFactory(), journal);
+    }
+
+    VideoProbeFactory probeFactory() const
+    {
+        return [control = m_probes] { return std::make_unique<ScriptedVideoProbe>(control); };
+    }
+
+    // Shuts the checks' gate; each release() lets one check through.
+    QSemaphore &shutChecks()
+    {
+        m_probes->gate.acquire(m_probes->gate.available());
+        return m_probes->gate;
     }
 
     // Seeds the admin's playlists; gives their ids.
@@ -165,7 +191,11 @@ private slots:
         m_token = reply->token();
     }
 
-    void init() { m_server.post(u"/test/reset"_qs); }
+    void init()
+    {
+        m_server.post(u"/test/reset"_qs);
+        m_probes = std::make_shared<ProbeControl>();
+    }
 
     void cleanupTestCase()
     {
@@ -449,7 +479,7 @@ private slots:
         closed.close();
         auto session = std::make_shared<PeerTubeSession>(gone);
         session->setTokens({u"some-token"_qs, {}});
-        PeerTubeCatalog catalog(session, {}, namedVideoProbe);
+        PeerTubeCatalog catalog(session, {}, probeFactory());
         const Answer answer = answerOf(catalog.removePlaylist(1));
         QCOMPARE(answer.outcome, CatalogReply::Failed);
         QVERIFY2(answer.reason.startsWith(u"The instance cannot be reached"_qs), qPrintable(answer.reason));
@@ -615,6 +645,48 @@ private slots:
         QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
     }
 
+    // While a video is checked nothing has reached the instance: cancelling
+    // ends the job there and then, and a check that ends later is ignored.
+    void cancelWhileCheckingSendsNothing()
+    {
+        const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        QSemaphore &gate = shutChecks();
+        UploadJob *job = catalog->sendVideo(playlist, videoFile(u"dropped.webm"_qs, 4096));
+        UploadJob *next = catalog->sendVideo(playlist, videoFile(u"kept.webm"_qs, 4096));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probes->checks.loadRelaxed(), 1, 10000);
+        job->cancel();
+        QCOMPARE(job->state(), UploadJob::Cancelled);
+        gate.release(2); // the cancelled job's check ends, then the next one's
+        QCOMPARE(finished(next), UploadJob::Done);
+        QCOMPARE(m_probes->checks.loadRelaxed(), 2);
+        int sessions = 0;
+        for (const QJsonValue &request : uploadLog())
+            sessions += request[u"method"_qs] == u"POST"_qs;
+        QCOMPARE(sessions, 1);
+        QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+    }
+
+    // Signed out while its video is checked, a job waits for the next sign-in.
+    void signOutWhileCheckingWaitsForSignIn()
+    {
+        const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        auto session = std::make_shared<PeerTubeSession>(m_server.instance());
+        session->setTokens({m_session->accessToken(), {}});
+        PeerTubeCatalog catalog(session, {}, probeFactory());
+        QSemaphore &gate = shutChecks();
+        UploadJob *job = catalog.sendVideo(playlist, videoFile(u"patient.webm"_qs, 4096));
+        QTRY_COMPARE_WITH_TIMEOUT(m_probes->checks.loadRelaxed(), 1, 10000);
+        session->setTokens({});
+        gate.release();
+        QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for sign-in"_qs, 10000);
+        QCOMPARE(job->state(), UploadJob::Running);
+        QVERIFY(uploadLog().isEmpty());
+        session->setTokens({m_session->accessToken(), {}});
+        QCOMPARE(finished(job), UploadJob::Done);
+        QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+    }
+
     void uploadCutShortGoesOnAtTheNextStart_data()
     {
         QTest::addColumn<bool>("fileChanged");
@@ -664,6 +736,7 @@ private slots:
                                         QFileDevice::FileModificationTime));
         }
         const int requestsBefore = int(uploadLog().size());
+        const int checksBefore = m_probes->checks.loadRelaxed();
         const auto second = catalogWith({}, journal);
         QAbstractItemModel *uploads = second->uploads();
         if (fileChanged) {
@@ -675,6 +748,8 @@ private slots:
         auto *job = uploads->data(uploads->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
         QCOMPARE(job->playlistId(), playlist);
         QCOMPARE(finished(job), UploadJob::Done);
+        // Checked once, before its session began.
+        QCOMPARE(m_probes->checks.loadRelaxed(), checksBefore);
 
         // Asked where it stands, then on from there: no new session.
         const QJsonArray log = uploadLog();

@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 #include <QtConcurrent>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -187,7 +188,13 @@ void PeerTubeCatalog::onTokensChanged()
     m_account.reset();
     if (signedIn) {
         refreshAll();
-        startNextUpload();
+        UploadJob *checked = std::exchange(m_checkedWhileSignedOut, nullptr);
+        if (checked && checked == m_queue.running() && !checked->isOver()) {
+            checked->setReason({});
+            uploadWithLimits(checked);
+        } else {
+            startNextUpload();
+        }
     }
 }
 
@@ -465,20 +472,32 @@ void PeerTubeCatalog::startNextUpload()
         else // still checking the video, or asking the instance for its limits or the account
             endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
     });
+    // A session under way was checked before its first byte went out, and
+    // its file is unchanged since; checking it again could only lose it.
+    if (!m_entries.value(job).uploadId.isEmpty()) {
+        uploadWithLimits(job);
+        return;
+    }
     // Checked before anything is sent: a file the player cannot open would
     // otherwise go up whole before the instance could refuse it.
-    std::shared_ptr<VideoProbe> probe = m_probeFactory();
+    std::shared_ptr<VideoProbe> probe = m_probeFactory ? m_probeFactory() : nullptr;
     QtConcurrent::run(&m_prober, [probe, file = job->file()] {
         VideoFacts facts;
         QString problem;
+        if (!probe)
+            return QStringLiteral("This program cannot check videos.");
         return probe->probe(file, &facts, &problem) ? QString() : problem;
     }).then(this, [this, target](const QString &problem) {
         if (!target || target != m_queue.running() || target->isOver())
             return;
-        if (problem.isEmpty())
-            uploadWithLimits(target);
-        else
+        if (!problem.isEmpty())
             endUpload(target, UploadJob::Failed, problem);
+        else if (m_signedIn)
+            uploadWithLimits(target);
+        else { // signed out meanwhile: it goes on at the next sign-in
+            m_checkedWhileSignedOut = target;
+            target->setReason(QStringLiteral("Waiting for sign-in"));
+        }
     });
 }
 

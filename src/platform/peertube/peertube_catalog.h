@@ -96,6 +96,7 @@ private:
     UploadListModel *m_uploads;
     UploadQueue m_queue;
     QPointer<PeerTubeUpload> m_upload;
+    QPointer<UploadJob> m_checkedWhileSignedOut; // the running job, checked, waiting for a sign-in
     PeerTubeUploadJournal m_journal;
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
     std::optional<PeerTubeAccount> m_account;
