@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -32,16 +33,19 @@ private slots:
             QPointer<QThread> worker;
         };
         const auto sync = std::make_shared<Sync>();
-        const auto result = runOrAbandon<int>(
-                [sync] {
-                    sync->worker = QThread::currentThread();
-                    sync->started.release();
-                    // Bounded, so that a broken runOrAbandon fails the test rather than hangs it.
-                    sync->release.tryAcquire(1, 30000);
-                    sync->ended.storeRelease(1);
-                    return 1;
-                },
-                QDeadlineTimer(std::chrono::milliseconds(50)));
+        const auto work = [sync] {
+            sync->worker = QThread::currentThread();
+            sync->started.release();
+            // Bounded, so that a broken runOrAbandon fails the test rather than hangs it.
+            sync->release.tryAcquire(1, 30000);
+            sync->ended.storeRelease(1);
+            return 1;
+        };
+        // Called from a pool thread, as the catalogs do: one without an event
+        // loop, where the abandoned thread could never be deleted.
+        const auto result = QtConcurrent::run([work] {
+                                return runOrAbandon<int>(work, QDeadlineTimer(std::chrono::milliseconds(50)));
+                            }).result();
         QVERIFY(!result.has_value());
         QVERIFY2(!sync->ended.loadAcquire(), "the caller waited for the hung work");
         QVERIFY(sync->started.tryAcquire(1, 30000));
