@@ -91,6 +91,7 @@ TestCase {
         return [
             { tag: "refused", answer: SignInReply.Refused, message: "Incorrect username/email or password" },
             { tag: "unreachable", answer: SignInReply.Unreachable, message: "Cannot reach the sign-in service: answer from the fake service" },
+            { tag: "not permitted", answer: SignInReply.NotPermitted, message: "answer from the fake service" },
         ];
     }
 

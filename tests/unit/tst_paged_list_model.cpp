@@ -43,22 +43,39 @@ private slots:
         m_total = 25;
     }
 
+    // Totals around the page size of 10: the last row is fetched however
+    // the total falls, and nothing is asked for past it.
+    void loadsPageByPageUntilTheEnd_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("one row") << qint64(1);
+        QTest::newRow("one page") << qint64(10);
+        QTest::newRow("one page and one row") << qint64(11);
+        QTest::newRow("several pages") << qint64(25);
+    }
+
     void loadsPageByPageUntilTheEnd()
     {
+        QFETCH(qint64, total);
+        m_total = total;
         auto model = makeModel();
         QVERIFY(model->canFetchMore({}));
         model->fetchMore({});
         model->fetchMore({}); // a second ask while one is on its way adds nothing
         QCOMPARE(m_requests.size(), 1);
         answer();
-        QCOMPARE(model->rowCount(), 10);
-        for (int i = 0; i < 2; ++i) {
+        int pages = 1;
+        while (model->canFetchMore({})) {
+            QVERIFY2(pages <= total / 10, "asked for a page past the end");
             model->fetchMore({});
             answer();
+            ++pages;
         }
-        QCOMPARE(model->rowCount(), 25);
-        QVERIFY(!model->canFetchMore({}));
-        QCOMPARE(model->get(24).value(u"id"_qs).toInt(), 24);
+        QCOMPARE(pages, std::max<qint64>(1, (total + 9) / 10));
+        QCOMPARE(model->rowCount(), total);
+        if (total > 0)
+            QCOMPARE(model->get(int(total) - 1).value(u"id"_qs).toLongLong(), total - 1);
     }
 
     void aFailedPageCanBeAskedForAgain()

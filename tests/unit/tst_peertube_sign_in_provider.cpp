@@ -101,7 +101,7 @@ private slots:
         const QString none;
         QTest::newRow("administrator") << u"admin"_qs << password << none << SignInReply::Accepted << none << 0;
         QTest::newRow("moderator") << u"moderator"_qs << password << none << SignInReply::Accepted << none << 0;
-        QTest::newRow("plain user, tokens revoked") << u"user"_qs << password << none << SignInReply::Refused
+        QTest::newRow("plain user, tokens revoked") << u"user"_qs << password << none << SignInReply::NotPermitted
                                                     << u"This account is not an administrator"_qs << 1;
         QTest::newRow("wrong password") << u"admin"_qs << u"wrong horse"_qs << none << SignInReply::Refused
                                         << u"Incorrect username/email or password"_qs << 0;

@@ -55,6 +55,8 @@ NavigationPage {
                 // With a code in play the service tells which of the two was wrong.
                 login.signInProblem = login.secondFactorAsked && reply.reason !== ""
                     ? reply.reason : "Incorrect username/email or password";
+            } else if (reply.outcome === SignInReply.NotPermitted) {
+                login.signInProblem = reply.reason;
             } else
                 login.signInProblem = "Cannot reach the sign-in service: " + reply.reason;
         };

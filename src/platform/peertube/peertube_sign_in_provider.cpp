@@ -33,7 +33,7 @@ Holder holderOf(QNetworkReply *answer)
     if (!role)
         return {SignInReply::Unreachable, QStringLiteral("the instance's account answer is malformed")};
     if (!isStaffRole(*role))
-        return {SignInReply::Refused, notStaff};
+        return {SignInReply::NotPermitted, notStaff};
     return {SignInReply::Accepted, {}};
 }
 
@@ -109,8 +109,11 @@ void PeerTubeSignInProvider::admitIfStaff(SignInReply *reply, const PeerTubeToke
         // Tokens that will not be used must not stay valid at the instance.
         m_session->revoke(tokens.access);
         qCWarning(lcSignIn, "Sign-in of \"%s\" not admitted: %s", qUtf8Printable(user), qUtf8Printable(holder.reason));
-        reply->finish(holder.outcome == SignInReply::Refused ? SignInReply::Refused : SignInReply::Unreachable,
-                      holder.outcome == SignInReply::Refused ? notStaff : holder.reason);
+        // The credentials were accepted a moment ago: a 401 now is the
+        // account not being let in, like a plain user.
+        const bool notAdmitted = holder.outcome == SignInReply::Refused || holder.outcome == SignInReply::NotPermitted;
+        reply->finish(notAdmitted ? SignInReply::NotPermitted : SignInReply::Unreachable,
+                      notAdmitted ? notStaff : holder.reason);
     });
 }
 
@@ -133,7 +136,7 @@ SignInReply *PeerTubeSignInProvider::checkSession(const QString &token)
             reply->finish(SignInReply::Accepted, {}, heldToken ? m_session->accessToken() : token);
             return;
         }
-        if (holder.outcome == SignInReply::Refused)
+        if (holder.outcome == SignInReply::Refused || holder.outcome == SignInReply::NotPermitted)
             qCInfo(lcSignIn, "Stored session refused by the PeerTube instance: %s", qUtf8Printable(holder.reason));
         else
             qCWarning(lcSignIn, "Session check not answered: %s", qUtf8Printable(holder.reason));

@@ -23,6 +23,9 @@ public:
         // The password stands, but the account also needs a two-factor
         // code: ask for it and sign in again with signInWithSecondFactor().
         SecondFactorRequired,
+        // The credentials stand, but the account may not use this app (an
+        // instance's plain user, say); reason says why, for people.
+        NotPermitted,
     };
     Q_ENUM(Outcome)
 
