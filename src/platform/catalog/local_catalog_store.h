@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -35,7 +36,7 @@ public:
     struct Playlist {
         qint64 id = 0;
         QString title;
-        QString thumbnail; // absolute path, or empty
+        QString thumbnail; // absolute path, or empty (also for a name outside the catalog)
         qint64 videoCount = 0;
         QDateTime changed;
         QString subtitle; // titles of its first videos, as the marquee shows them
@@ -47,7 +48,7 @@ public:
         QString title;
         QString thumbnail; // absolute path, or empty
         qint64 durationMs = 0;
-        QString file; // absolute path of the stored video
+        QString file; // absolute path of the stored video; empty for a name outside the catalog
         QDateTime added;
     };
 
@@ -82,9 +83,15 @@ public:
     Result removeVideo(qint64 playlistId, qint64 entryId);
     Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
 
-    // Integrity, entries without their file and files without an entry.
+    // Integrity, entries without their file, files without an entry, rows
+    // naming files outside the catalog and what interrupted copies left.
     // Ok when all is well; otherwise problems lists what is wrong.
     Result check(QStringList *problems);
+
+    // The file names that rows give which the catalog never makes (an
+    // absolute path, "..", another folder): such files are never opened,
+    // returned or deleted. Empty when all names are the catalog's own.
+    QStringList namesOutside();
 
 private:
     QSqlDatabase database() const;
@@ -98,6 +105,8 @@ private:
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
     void removeLeftovers(bool partFilesOnly);
+    // Every file name the rows give, as they give it; false when unreadable.
+    bool namedFiles(QSet<QString> *files);
 
     QString m_folder;
     QString m_connection;
