@@ -372,6 +372,7 @@ private slots:
                                    QStringLiteral(QUORVELL_CATALOG_TOOL), catalog(), id});
         shell.closeWriteChannel();
         const Run added = finished(shell);
+        ::unlink(name.constData()); // a name the temporary folder's clean-up cannot give
         QCOMPARE(added.exitCode, 1);
         QVERIFY2(added.err.contains(u"The file name is not valid text; rename the file"_qs), qPrintable(added.err));
         expectAnOrderlyCatalog(id, 0);
