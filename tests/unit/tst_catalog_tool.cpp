@@ -325,10 +325,10 @@ private slots:
                 m_catalog = m_dir->filePath(u"catalog-%1-%2"_qs.arg(call).arg(n));
                 const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
                 QProcess tool;
-                tool.start(strace, {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs,
-                                    u"inject=%1:signal=SIGKILL:when=%2"_qs.arg(call).arg(n),
-                                    QStringLiteral(QUORVELL_CATALOG_TOOL), u"--catalog"_qs, catalog(), u"add"_qs, id,
-                                    clip()});
+                tool.start(strace,
+                           {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs,
+                            u"inject=%1:signal=SIGKILL:when=%2"_qs.arg(call).arg(n),
+                            QStringLiteral(QUORVELL_CATALOG_TOOL), u"--catalog"_qs, catalog(), u"add"_qs, id, clip()});
                 tool.closeWriteChannel();
                 const Run added = finished(tool);
                 if (n == 1 && !added.crashed && added.err.contains(u"ptrace"_qs))
@@ -368,8 +368,9 @@ private slots:
         // Through a shell, whose pattern hands the tool the name's own bytes.
         QProcess shell;
         shell.setWorkingDirectory(m_dir->path());
-        shell.start(u"/bin/sh"_qs, {u"-c"_qs, u"exec \"$0\" --catalog \"$1\" add \"$2\" caf*.webm"_qs,
-                                   QStringLiteral(QUORVELL_CATALOG_TOOL), catalog(), id});
+        shell.start(u"/bin/sh"_qs,
+                    {u"-c"_qs, u"exec \"$0\" --catalog \"$1\" add \"$2\" caf*.webm"_qs,
+                     QStringLiteral(QUORVELL_CATALOG_TOOL), catalog(), id});
         shell.closeWriteChannel();
         const Run added = finished(shell);
         ::unlink(name.constData()); // a name the temporary folder's clean-up cannot give

@@ -69,10 +69,7 @@ private:
         return files;
     }
 
-    QStringList tmpFiles() const
-    {
-        return QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files | QDir::Hidden);
-    }
+    QStringList tmpFiles() const { return QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files | QDir::Hidden); }
 
     // A lock file as a writer leaves it when it is killed: its process is gone.
     static bool writeStaleLock(const QString &path)
@@ -353,8 +350,8 @@ private slots:
     {
         QTest::addColumn<QString>("name"); // as the rows give it; ABSOLUTE stands for an absolute path
         QTest::addColumn<bool>("ours");
-        const QString digest = QString::fromLatin1(
-                QCryptographicHash::hash("clip content", QCryptographicHash::Sha256).toHex());
+        const QString digest =
+                QString::fromLatin1(QCryptographicHash::hash("clip content", QCryptographicHash::Sha256).toHex());
         QTest::newRow("absolute path") << u"ABSOLUTE"_qs << false;
         QTest::newRow("../ path") << u"../home/thesis.txt"_qs << false;
         QTest::newRow("./media/../..") << u"./media/../../home/thesis.txt"_qs << false;
@@ -379,7 +376,8 @@ private slots:
             db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            query.prepare(u"INSERT INTO videos (sha256, file, size, duration_ms, thumbnail) VALUES (?, ?, ?, 1500, ?)"_qs);
+            query.prepare(
+                    u"INSERT INTO videos (sha256, file, size, duration_ms, thumbnail) VALUES (?, ?, ?, 1500, ?)"_qs);
             query.addBindValue(
                     QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
             query.addBindValue(name);
@@ -387,7 +385,8 @@ private slots:
             query.addBindValue(name);
             QVERIFY(query.exec());
             const qint64 videoId = query.lastInsertId().toLongLong();
-            query.prepare(u"INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, 'thesis', 0)"_qs);
+            query.prepare(
+                    u"INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, 'thesis', 0)"_qs);
             query.addBindValue(id);
             query.addBindValue(videoId);
             QVERIFY(query.exec());

@@ -151,9 +151,9 @@ bool DurableFile::open(QString *problem)
     if (!m_lock->tryLock(0)) {
         // A lock file holds a few bytes: on a disk with no room it cannot be written.
         const QStorageInfo disk(folder());
-        *problem = disk.isValid() && disk.bytesAvailable() < 65536 ? writeProblem(ENOSPC, folder())
-                                                                  : QStringLiteral("cannot make a lock file in %1")
-                                                                            .arg(shown(folder()));
+        *problem = disk.isValid() && disk.bytesAvailable() < 65536
+                ? writeProblem(ENOSPC, folder())
+                : QStringLiteral("cannot make a lock file in %1").arg(shown(folder()));
         return false;
     }
     // Unbuffered: append() writes to the handle itself.
@@ -224,7 +224,8 @@ namespace {
 QStringList writerNames(const QDir &folder)
 {
     QSet<QString> names;
-    for (const QString &file : folder.entryList({u"*"_qs + partSuffix, u"*"_qs + lockSuffix}, QDir::Files | QDir::Hidden))
+    for (const QString &file :
+         folder.entryList({u"*"_qs + partSuffix, u"*"_qs + lockSuffix}, QDir::Files | QDir::Hidden))
         names.insert(file.chopped(file.endsWith(partSuffix) ? partSuffix.size() : lockSuffix.size()));
     QStringList sorted(names.cbegin(), names.cend());
     sorted.sort();

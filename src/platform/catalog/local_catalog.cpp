@@ -21,7 +21,7 @@ PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
 PagedListModel::Row rowOf(const LocalCatalogStore::Entry &e)
 {
     // A video is there to be played, unless its row names a file outside the catalog.
-    return {e.id,         e.playlistId,        e.title,  addressOf(e.thumbnail),
+    return {e.id,         e.playlistId,      e.title, addressOf(e.thumbnail),
             e.durationMs, addressOf(e.file), e.added, e.file.isEmpty()};
 }
 
