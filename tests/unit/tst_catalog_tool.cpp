@@ -325,6 +325,11 @@ private slots:
                 m_catalog = m_dir->filePath(u"catalog-%1-%2"_qs.arg(call).arg(n));
                 const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
                 QProcess tool;
+                // The leak checker of a sanitizer build stops the world with
+                // ptrace at exit, which a traced process cannot.
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+                tool.setProcessEnvironment(environment);
                 tool.start(strace,
                            {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs,
                             u"inject=%1:signal=SIGKILL:when=%2"_qs.arg(call).arg(n),
