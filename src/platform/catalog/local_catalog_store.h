@@ -18,8 +18,10 @@
 // moment a process dies: a file is copied to media/tmp/, flushed and renamed
 // into place before the row that refers to it is committed, and a file is
 // deleted only after the commit that dropped its last reference; leftovers
-// of a crash are removed the next time a catalog is opened. A catalog that
-// is damaged or newer than this build is reported and never written.
+// of a crash are removed the next time a catalog is opened. Only files under
+// the names the catalog makes itself are opened or deleted, whatever its rows
+// say. A catalog that is damaged or newer than this build is reported and
+// never written.
 //
 // Synchronous: one instance belongs to one thread (its connection does).
 // Several processes may use one catalog at once.
