@@ -233,6 +233,10 @@ private slots:
         QTest::newRow("folder") << m_dir.path() << notRegular;
         QTest::newRow("missing") << m_dir.filePath(u"missing"_qs) << noSuchThing;
         QTest::newRow("under a regular file") << file + u"/inner.txt"_qs << noSuchThing;
+        // What a name that is not valid UTF-8 becomes once decoded.
+        QTest::newRow("name not valid text")
+                << m_dir.filePath(u"caf\uFFFD.txt"_qs)
+                << u" cannot be opened. The file name is not valid text; rename the file."_qs;
 #ifdef Q_OS_UNIX
         const QString fifo = m_dir.filePath(u"fifo"_qs);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -9,14 +9,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -37,8 +43,10 @@ class TestCatalogTool : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_catalog;
 
-    QString catalog() const { return m_dir->filePath(u"catalog"_qs); }
+    QString catalog() const { return m_catalog; }
+    static QString clip() { return QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"); }
 
     void start(QProcess &process, const QStringList &args, const std::function<void()> &childSetUp = {})
     {
@@ -50,21 +58,26 @@ private:
         process.closeWriteChannel();
     }
 
-    Run run(const QStringList &args, const std::function<void()> &childSetUp = {})
+    static Run finished(QProcess &process)
     {
-        QProcess process;
-        start(process, args, childSetUp);
         if (!process.waitForFinished(60000))
             return {};
         return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
                 QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
     }
 
+    Run run(const QStringList &args, const std::function<void()> &childSetUp = {})
+    {
+        QProcess process;
+        start(process, args, childSetUp);
+        return finished(process);
+    }
+
     // A video the player opens, grown to size by padding after its end.
     QString bigVideo(qint64 size)
     {
         const QString path = m_dir->filePath(u"big clip.webm"_qs);
-        QByteArray bytes = fileBytes(QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"));
+        QByteArray bytes = fileBytes(clip());
         bytes.append(QByteArray(size - bytes.size(), '\0'));
         writeFile(path, bytes);
         return path;
@@ -92,6 +105,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
+        m_catalog = m_dir->filePath(u"catalog"_qs);
     }
 
     void scriptsAPlaylistFromStartToEnd()
@@ -106,8 +120,7 @@ private slots:
         const QString id = created.out.trimmed();
         QVERIFY(QRegularExpression(u"^[0-9]+$"_qs).match(id).hasMatch());
 
-        const QString clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
-        const Run added = run({u"add"_qs, id, clip});
+        const Run added = run({u"add"_qs, id, clip()});
         QVERIFY2(added.exitCode == 0, qPrintable(added.err));
         const QString entry = added.out.section(u'\t', 0, 0);
         QVERIFY(QRegularExpression(u"^[0-9]+$"_qs).match(entry).hasMatch());
@@ -238,25 +251,137 @@ private slots:
         QCOMPARE(listed.out.count(u'\n'), 8);
     }
 
-    // A full disk (here a file-size limit) stops the copy; the catalog
-    // stays in order and the next add goes through.
-    void aFullDiskLeavesAnOrderlyCatalog()
+    // A write that fails stops the copy with its reason: a full disk is
+    // said plainly, with the folder, and any other failure with the
+    // system's reason. The catalog stays in order and the next add goes
+    // through.
+    void aFailedWriteSaysWhyAndLeavesAnOrderlyCatalog_data()
+    {
+        QTest::addColumn<bool>("smallDisk"); // else a file-size limit
+        QTest::newRow("a full disk") << true;
+        QTest::newRow("a file-size limit") << false;
+    }
+
+    void aFailedWriteSaysWhyAndLeavesAnOrderlyCatalog()
     {
 #ifndef Q_OS_UNIX
-        QSKIP("needs a per-process file-size limit");
+        QSKIP("needs a small file system or a per-process file-size limit");
+#else
+        QFETCH(bool, smallDisk);
+        // A real file system that fills up: a tmpfs of 4 MiB under the catalog.
+        struct Unmount {
+            QByteArray path;
+            ~Unmount()
+            {
+                if (!path.isEmpty())
+                    ::umount2(path.constData(), MNT_DETACH);
+            }
+        } mounted;
+        QString reason;
+        std::function<void()> limit;
+        if (smallDisk) {
+            const QByteArray path = QFile::encodeName(catalog());
+            QVERIFY(QDir().mkpath(catalog()));
+            if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+                QSKIP(qPrintable(u"mounting a small tmpfs needs root with CAP_SYS_ADMIN (%1); "
+                                 "the file-size limit row still runs"_qs.arg(QString::fromLocal8Bit(strerror(errno)))));
+            mounted.path = path;
+            reason = u"The disk is full (folder %1)"_qs.arg(QDir::toNativeSeparators(catalog() + u"/media/tmp"_qs));
+        } else {
+            limit = [] {
+                const rlimit fileSize {2 * 1024 * 1024, 2 * 1024 * 1024};
+                setrlimit(RLIMIT_FSIZE, &fileSize);
+                std::signal(SIGXFSZ, SIG_IGN); // a failing write instead of the signal
+            };
+            reason = QString::fromStdString(std::generic_category().message(EFBIG));
+        }
+        const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
+        const Run full = run({u"add"_qs, id, bigVideo(8 * 1024 * 1024)}, limit);
+        QCOMPARE(full.exitCode, 1);
+        QVERIFY2(full.err.contains(reason), qPrintable(full.err));
+        expectAnOrderlyCatalog(id, 0);
+        QCOMPARE(run({u"add"_qs, id, clip()}, limit).exitCode, 0);
+        expectAnOrderlyCatalog(id, 1);
+#endif
+    }
+
+    // The tool is killed at each of its flushes to disk in turn, until an add
+    // runs to its end. Whichever flush it died at, the next open finds the
+    // catalog in order, with nothing left in media/tmp: a file is copied,
+    // flushed and renamed into place before the row that names it commits.
+    void aKillAtAnyFlushLeavesAnOrderlyCatalog()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("stops the tool with strace");
+#else
+        const QString strace = QStandardPaths::findExecutable(u"strace"_qs);
+        if (strace.isEmpty())
+            QSKIP("needs strace (scripts/setup installs it)");
+        int kills = 0;
+        for (const QString &call : {u"fsync"_qs, u"fdatasync"_qs}) {
+            bool completed = false;
+            for (int n = 1; !completed && n <= 40; ++n) {
+                // A catalog of its own each time, so that every add stores a new file.
+                m_catalog = m_dir->filePath(u"catalog-%1-%2"_qs.arg(call).arg(n));
+                const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
+                QProcess tool;
+                // The leak checker of a sanitizer build stops the world with
+                // ptrace at exit, which a traced process cannot.
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+                tool.setProcessEnvironment(environment);
+                tool.start(strace,
+                           {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs,
+                            u"inject=%1:signal=SIGKILL:when=%2"_qs.arg(call).arg(n),
+                            QStringLiteral(QUORVELL_CATALOG_TOOL), u"--catalog"_qs, catalog(), u"add"_qs, id, clip()});
+                tool.closeWriteChannel();
+                const Run added = finished(tool);
+                if (n == 1 && !added.crashed && added.err.contains(u"ptrace"_qs))
+                    QSKIP(qPrintable(u"strace cannot trace here: "_qs + added.err));
+                completed = !added.crashed;
+                kills += added.crashed;
+                QVERIFY2(added.crashed || added.exitCode == 0, qPrintable(added.err));
+                const Run videos = run({u"--json"_qs, u"videos"_qs, id});
+                const int entries = int(QJsonDocument::fromJson(videos.out.toUtf8()).array().size());
+                QVERIFY(entries == 1 || (entries == 0 && added.crashed));
+                expectAnOrderlyCatalog(id, entries);
+                QCOMPARE(QDir(catalog() + u"/media/tmp"_qs).entryList(QDir::Files | QDir::Hidden), QStringList());
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QVERIFY2(completed, qPrintable(call));
+        }
+        QVERIFY(kills > 2); // the flushes of the copy, its folder and the commit at least
+#endif
+    }
+
+    // A file name that is not valid text (here Latin-1 bytes) reaches Qt
+    // with its bad bytes replaced, and no longer names the file: said so,
+    // rather than "does not exist".
+    void aFileNameThatIsNotTextIsSaidToBeSo()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file names are bytes on Unix");
 #else
         const QString id = run({u"create"_qs, u"A"_qs}).out.trimmed();
-        const QString clip = bigVideo(8 * 1024 * 1024);
-        const Run full = run({u"add"_qs, id, clip}, [] {
-            const rlimit fileSize {2 * 1024 * 1024, 2 * 1024 * 1024};
-            setrlimit(RLIMIT_FSIZE, &fileSize);
-            std::signal(SIGXFSZ, SIG_IGN); // a failing write, as on a full disk
-        });
-        QCOMPARE(full.exitCode, 1);
-        QVERIFY2(!full.err.isEmpty(), qPrintable(full.err));
+        const QByteArray name = QFile::encodeName(m_dir->path()) + "/caf\xe9.webm";
+        const QByteArray bytes = fileBytes(clip());
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        // Through a shell, whose pattern hands the tool the name's own bytes.
+        QProcess shell;
+        shell.setWorkingDirectory(m_dir->path());
+        shell.start(u"/bin/sh"_qs,
+                    {u"-c"_qs, u"exec \"$0\" --catalog \"$1\" add \"$2\" caf*.webm"_qs,
+                     QStringLiteral(QUORVELL_CATALOG_TOOL), catalog(), id});
+        shell.closeWriteChannel();
+        const Run added = finished(shell);
+        ::unlink(name.constData()); // a name the temporary folder's clean-up cannot give
+        QCOMPARE(added.exitCode, 1);
+        QVERIFY2(added.err.contains(u"The file name is not valid text; rename the file"_qs), qPrintable(added.err));
         expectAnOrderlyCatalog(id, 0);
-        QCOMPARE(run({u"add"_qs, id, clip}).exitCode, 0);
-        expectAnOrderlyCatalog(id, 1);
 #endif
     }
 };

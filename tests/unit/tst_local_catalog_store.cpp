@@ -1,11 +1,14 @@
 #include "fake_video_probe.h"
 #include "platform/catalog/catalog_schema.h"
+#include "platform/catalog/local_catalog.h"
 #include "platform/catalog/local_catalog_store.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QLockFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -64,6 +67,26 @@ private:
         for (const QString &file : media.entryList(QDir::Files))
             files.append(file);
         return files;
+    }
+
+    QStringList tmpFiles() const { return QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files | QDir::Hidden); }
+
+    // A lock file as a writer leaves it when it is killed: its process is gone.
+    static bool writeStaleLock(const QString &path)
+    {
+        QProcess gone;
+        gone.start(u"true"_qs, {});
+        const qint64 pid = gone.waitForStarted() ? gone.processId() : 0;
+        if (pid <= 0 || !gone.waitForFinished())
+            return false;
+        QByteArray bytes;
+        {
+            QLockFile live(path);
+            if (!live.tryLock(0))
+                return false;
+            bytes = fileBytes(path);
+        }
+        return writeFile(path, QByteArray::number(pid) + bytes.mid(bytes.indexOf('\n')));
     }
 
 private slots:
@@ -144,6 +167,8 @@ private slots:
         const qint64 b = create(u"B"_qs);
         const QString clip = video(u"Clip.MP4"_qs, QByteArray(3 * 1024 * 1024 + 5, 'v'));
         const LocalCatalogStore::Result first = m_store->addVideo(a, clip, m_probe);
+        // Renamed into place, not copied: nothing stays in media/tmp, not even a lock.
+        QCOMPARE(tmpFiles(), QStringList());
         // The same bytes under another name and extension.
         const QString again = video(u"Clip.webm"_qs, fileBytes(clip));
         const LocalCatalogStore::Result second = m_store->addVideo(b, again, m_probe);
@@ -267,6 +292,8 @@ private slots:
         const qint64 id = create(u"A"_qs);
         QVERIFY(m_store->addVideo(id, video(u"kept.mp4"_qs, "kept"), m_probe).ok());
         QVERIFY(writeFile(folder() + u"/media/tmp/abandoned.part"_qs, "half"));
+        // A copy killed after its rename leaves its lock.
+        QVERIFY(writeStaleLock(folder() + u"/media/tmp/renamed.lock"_qs));
         QVERIFY(writeFile(folder() + u"/media/"_qs + QString(64, u'a') + u".mp4"_qs, "orphan"));
         // Files the catalog would never name are not its to remove.
         QVERIFY(writeFile(folder() + u"/media/holiday.jpg"_qs, "someone's picture"));
@@ -274,6 +301,9 @@ private slots:
         QStringList problems;
         QVERIFY(!m_store->check(&problems).ok());
         QVERIFY2(problems.join(u'\n').contains(u"file without an entry"_qs), qPrintable(problems.join(u'\n')));
+        QVERIFY2(problems.contains(u"left by an interrupted copy: media/tmp/abandoned.part"_qs)
+                         && problems.contains(u"left by an interrupted copy: media/tmp/renamed.lock"_qs),
+                 qPrintable(problems.join(u'\n')));
 
         m_store = std::make_unique<LocalCatalogStore>(folder());
         QVERIFY(m_store->open().ok());
@@ -287,6 +317,122 @@ private slots:
         LocalCatalogStore fresh(m_dir->filePath(u"fresh"_qs));
         QVERIFY(fresh.open().ok());
         QVERIFY(QFile::exists(m_dir->filePath(u"fresh/media/"_qs) + QString(64, u'c') + u".mp4"_qs));
+    }
+
+    // Opening the catalog elsewhere, or checking it, while a copy is under
+    // way leaves that copy's part file alone and finds nothing wrong.
+    void aCopyUnderWayIsNotALeftover()
+    {
+        const qint64 id = create(u"A"_qs);
+        bool opened = false;
+        QStringList problemsMeanwhile {u"not checked"_qs};
+        const auto result = m_store->addVideo(id, video(u"v.mp4"_qs, QByteArray(3 * 1024 * 1024, 'v')), m_probe,
+                                              [&](qint64, qint64) {
+                                                  if (!opened) {
+                                                      LocalCatalogStore other(folder());
+                                                      opened = other.open().ok();
+                                                      other.check(&problemsMeanwhile);
+                                                  }
+                                                  return true;
+                                              });
+        QVERIFY(opened);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(problemsMeanwhile, QStringList());
+        QStringList problems;
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
+    // A catalog someone else made (or restored, or shared) may name any file
+    // in its rows. Only the names the catalog makes itself are opened,
+    // returned or deleted; any other is reported, by check() and by the
+    // app, and its file is left alone.
+    void onlyTheCatalogsOwnFileNamesAreUsed_data()
+    {
+        QTest::addColumn<QString>("name"); // as the rows give it; ABSOLUTE stands for an absolute path
+        QTest::addColumn<bool>("ours");
+        const QString digest =
+                QString::fromLatin1(QCryptographicHash::hash("clip content", QCryptographicHash::Sha256).toHex());
+        QTest::newRow("absolute path") << u"ABSOLUTE"_qs << false;
+        QTest::newRow("../ path") << u"../home/thesis.txt"_qs << false;
+        QTest::newRow("./media/../..") << u"./media/../../home/thesis.txt"_qs << false;
+        QTest::newRow("a digest, then ..") << u"media/%1/../../home/thesis.txt"_qs.arg(digest) << false;
+        QTest::newRow("unexpected name in media/") << u"media/thesis.txt"_qs << false;
+        QTest::newRow("the catalog's own name") << u"media/%1.mp4"_qs.arg(digest) << true;
+    }
+
+    void onlyTheCatalogsOwnFileNamesAreUsed()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        if (name == u"ABSOLUTE")
+            name = m_dir->filePath(u"home/thesis.txt"_qs);
+        const QString target = QDir::cleanPath(QDir(folder()).absoluteFilePath(name));
+        const QByteArray content("clip content");
+        QVERIFY(writeFile(target, content));
+        const qint64 id = create(u"A"_qs);
+        qint64 entry = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"someone else"_qs);
+            db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare(
+                    u"INSERT INTO videos (sha256, file, size, duration_ms, thumbnail) VALUES (?, ?, ?, 1500, ?)"_qs);
+            query.addBindValue(
+                    QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+            query.addBindValue(name);
+            query.addBindValue(content.size());
+            query.addBindValue(name);
+            QVERIFY(query.exec());
+            const qint64 videoId = query.lastInsertId().toLongLong();
+            query.prepare(
+                    u"INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, 'thesis', 0)"_qs);
+            query.addBindValue(id);
+            query.addBindValue(videoId);
+            QVERIFY(query.exec());
+            entry = query.lastInsertId().toLongLong();
+            query.prepare(u"UPDATE playlists SET thumbnail = ? WHERE id = ?"_qs);
+            query.addBindValue(name);
+            query.addBindValue(id);
+            QVERIFY(query.exec());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"someone else"_qs);
+
+        QStringList problems;
+        QCOMPARE(m_store->check(&problems).ok(), ours);
+        QCOMPARE(problems.contains(u"an entry names a file outside the catalog: "_qs + name), !ours);
+        QCOMPARE(m_store->namesOutside(), ours ? QStringList() : QStringList {name});
+        QList<LocalCatalogStore::Entry> entries;
+        qint64 total = 0;
+        QVERIFY(m_store->videos(id, 0, 10, &entries, &total).ok());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).file, ours ? target : QString());
+        QCOMPARE(entries.at(0).thumbnail, ours ? target : QString());
+        QList<LocalCatalogStore::Playlist> playlists;
+        QVERIFY(m_store->playlists(0, 10, &playlists, &total).ok());
+        QCOMPARE(playlists.at(0).thumbnail, ours ? target : QString());
+        {
+            if (!ours)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"names files outside"_qs));
+            LocalCatalog app(folder(), [] { return std::make_unique<FakeVideoProbe>(); });
+            QTRY_VERIFY(app.playlists()->property("loaded").toBool());
+            if (ours)
+                QCOMPARE(app.problem(), QString());
+            else
+                QTRY_VERIFY2(app.problem().contains(name), qPrintable(app.problem()));
+        }
+
+        // The same content again would be kept under the row's name: never written there.
+        const auto again = m_store->addVideo(id, video(u"again.mp4"_qs, content), m_probe);
+        QCOMPARE(again.ok(), ours);
+        QVERIFY2(ours || again.message.contains(u"outside the catalog"_qs), qPrintable(again.message));
+        QCOMPARE(fileBytes(target), content);
+
+        QVERIFY(m_store->removeVideo(id, entry).ok());
+        QVERIFY(m_store->removePlaylist(id).ok());
+        QCOMPARE(QFile::exists(target), !ours);
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
     }
 
     void migratesACatalogFromAnOlderSchema()

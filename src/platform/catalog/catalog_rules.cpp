@@ -29,7 +29,11 @@ bool isReadableRegularFile(const QString &file, QString *problem)
     // QFileInfo follows links: a dangling one or a loop does not exist.
     const QFileInfo info(file);
     if (!info.exists()) {
-        *problem = QStringLiteral("%1 does not exist.").arg(shown);
+        // A name whose bytes are not valid text (in the system's encoding)
+        // reached us with U+FFFD in their place: Qt cannot name that file.
+        *problem = file.contains(QChar::ReplacementCharacter)
+                ? QStringLiteral("%1 cannot be opened. The file name is not valid text; rename the file.").arg(shown)
+                : QStringLiteral("%1 does not exist.").arg(shown);
         return false;
     }
     if (!info.isFile()) {

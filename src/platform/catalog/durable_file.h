@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,16 +26,21 @@ public:
 
     // Writes bytes to target the same way, unless target exists.
     static bool write(const QString &target, const QByteArray &bytes, const QString &tmpFolder, QString *problem);
-    // Removes the part files in tmpFolder whose writers are gone.
+    // The part and lock files in tmpFolder whose writers are gone (a part
+    // file with no live lock, a lock whose process has died), by name.
+    static QStringList abandoned(const QString &tmpFolder);
+    // Removes them.
     static void removeAbandoned(const QString &tmpFolder);
 
 private:
     void flushBehind();
+    QString folder() const;
 
     QString m_partPath;
     QFile m_file;
     std::unique_ptr<QLockFile> m_lock;
     bool m_committed = false;
+    qint64 m_written = 0;
     qint64 m_flushStartedAt = 0;
     QFuture<void> m_flushing; // a flush of what was appended so far
 };

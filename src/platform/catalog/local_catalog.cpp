@@ -2,6 +2,7 @@
 
 #include "platform/services/logging.h"
 
+#include <QDir>
 #include <QJSEngine>
 #include <QUrl>
 
@@ -19,8 +20,22 @@ PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
 
 PagedListModel::Row rowOf(const LocalCatalogStore::Entry &e)
 {
-    // Every video of this catalog is there to be played.
-    return {e.id, e.playlistId, e.title, addressOf(e.thumbnail), e.durationMs, addressOf(e.file), e.added, false};
+    // A video is there to be played, unless its row names a file outside the catalog.
+    return {e.id,         e.playlistId,      e.title, addressOf(e.thumbnail),
+            e.durationMs, addressOf(e.file), e.added, e.file.isEmpty()};
+}
+
+// What the app says about a catalog whose rows name files outside it
+// (a catalog someone else made): those files are not touched.
+QString outsideProblem(const QString &database, const QStringList &outside)
+{
+    if (outside.isEmpty())
+        return {};
+    constexpr int named = 3;
+    return QStringLiteral("The catalog %1 names files outside its folder (%2%3); they are never opened or removed. "
+                          "Remove those entries with quorvell-catalog, or use another catalog.")
+            .arg(QDir::toNativeSeparators(database), outside.mid(0, named).join(u", "_qs),
+                 outside.size() > named ? QStringLiteral(" and %1 more").arg(outside.size() - named) : QString());
 }
 
 template<typename Item>
@@ -113,19 +128,22 @@ void LocalCatalog::open()
     m_reader.start([this] {
         m_readerStore = std::make_unique<LocalCatalogStore>(m_folder);
         const Result opened = m_readerStore->open();
+        QString problem = opened.message;
         if (!opened.ok())
             m_readerStore.reset();
+        else
+            problem = outsideProblem(m_readerStore->databasePath(), m_readerStore->namesOutside());
         const qint64 version = m_readerStore ? m_readerStore->dataVersion() : -1;
         QMetaObject::invokeMethod(
                 this,
-                [this, opened, version] {
+                [this, problem, version] {
                     m_dataVersion = version;
-                    if (m_problem != opened.message) {
-                        m_problem = opened.message;
+                    if (m_problem != problem) {
+                        m_problem = problem;
                         emit problemChanged();
                     }
-                    if (!opened.ok())
-                        qCWarning(lcServices, "%s", qUtf8Printable(opened.message));
+                    if (!problem.isEmpty())
+                        qCWarning(lcServices, "%s", qUtf8Printable(problem));
                     refreshAll();
                 },
                 Qt::QueuedConnection);

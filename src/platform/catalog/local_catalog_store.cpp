@@ -39,6 +39,18 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Whether relative (to the catalog's folder) is a name this catalog gives
+// the files it stores: a digest with the picked file's extension, or a
+// thumbnail's. Only such files are ever opened, listed or deleted; a row
+// naming anything else (an absolute path, "..", another folder) is
+// reported and its file left alone.
+bool isMediaName(const QString &relative)
+{
+    static const QRegularExpression ours(
+            QStringLiteral("^media/(thumbnails/[0-9a-f]{64}\\.jpg|[0-9a-f]{64}(\\.[^./\\\\:\\x00-\\x1f]{1,32})?)\\z"));
+    return ours.match(relative).hasMatch();
+}
+
 // Held while files in media/ are put in place or removed together with the
 // rows that name them, so that no process takes another's new file for a
 // leftover. Held for milliseconds; one left by a dead process is taken over.
@@ -102,6 +114,11 @@ QString subtitleOf(const QStringList &titles)
     return subtitle;
 }
 
+QString outsideProblem(const QString &relative)
+{
+    return QStringLiteral("an entry names a file outside the catalog: %1").arg(relative);
+}
+
 // A removal step whose query failed: the reason goes to why.
 LocalCatalogStore::Result queryFailed(const QSqlQuery &query, QString *why)
 {
@@ -142,7 +159,7 @@ QSqlDatabase LocalCatalogStore::database() const
 
 QString LocalCatalogStore::mediaPath(const QString &relative) const
 {
-    return relative.isEmpty() ? QString() : QDir(m_folder).filePath(relative);
+    return isMediaName(relative) ? QDir(m_folder).filePath(relative) : QString();
 }
 
 LocalCatalogStore::Result LocalCatalogStore::failed(const QString &what, const QString &why) const
@@ -477,8 +494,8 @@ void LocalCatalogStore::deleteUnusedFiles(const QStringList &files)
     used.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM playlists WHERE thumbnail = ?)"
                                 " + (SELECT COUNT(*) FROM videos WHERE thumbnail = ? OR file = ?)"));
     for (const QString &file : files) {
-        if (file.isEmpty())
-            continue;
+        if (!isMediaName(file))
+            continue; // never a file outside the catalog
         used.addBindValue(file);
         used.addBindValue(file);
         used.addBindValue(file);
@@ -548,7 +565,9 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
 
     const QString digest = hash.hex();
     const QString suffix = QFileInfo(file).suffix().toLower();
-    QString relative = QStringLiteral("media/%1%2").arg(digest, suffix.isEmpty() ? QString() : u'.' + suffix);
+    QString relative = QStringLiteral("media/%1.%2").arg(digest, suffix);
+    if (!isMediaName(relative)) // no extension, or one the catalog does not keep
+        relative = QStringLiteral("media/%1").arg(digest);
     QString thumbnail;
 
     const QString what = QStringLiteral("Cannot add the video");
@@ -576,6 +595,8 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         if (query.next()) {
             videoId = query.value(0).toLongLong();
             relative = query.value(1).toString();
+            if (!isMediaName(relative))
+                return failed(what, outsideProblem(relative));
         }
         QString problem;
         if (!copy.commitAs(mediaPath(relative), &problem))
@@ -624,19 +645,16 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
 
 namespace {
 
-// The files in media/ that this catalog names as it stores them (a digest,
-// with the picked file's extension, or a thumbnail's), relative to folder.
-// Nothing else there is ever listed, let alone deleted.
+// The files in media/ that this catalog names as it stores them, relative
+// to folder. Nothing else there is ever listed, let alone deleted.
 QStringList mediaFiles(const QString &folder)
 {
-    static const QRegularExpression ours(
-            QStringLiteral("^media/(thumbnails/[0-9a-f]{64}\\.jpg|[0-9a-f]{64}(\\.[0-9a-z]{1,16})?)$"));
     QStringList files;
     const QDir base(folder);
     for (const QString &sub : {QStringLiteral("media"), QStringLiteral("media/thumbnails")}) {
         for (const QString &name : QDir(base.filePath(sub)).entryList(QDir::Files | QDir::Hidden)) {
             const QString relative = sub + u'/' + name;
-            if (ours.match(relative).hasMatch())
+            if (isMediaName(relative))
                 files.append(relative);
         }
     }
@@ -653,18 +671,38 @@ void LocalCatalogStore::removeLeftovers(bool partFilesOnly)
     DurableFile::removeAbandoned(QDir(m_folder).filePath(QStringLiteral("media/tmp")));
     if (partFilesOnly)
         return;
-    QSqlQuery query(database());
-    if (!query.exec(
-                QStringLiteral("SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
-                               " UNION SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
-        return;
     QSet<QString> referenced;
-    while (query.next())
-        referenced.insert(query.value(0).toString());
+    if (!namedFiles(&referenced))
+        return;
     for (const QString &file : mediaFiles(m_folder)) {
         if (!referenced.contains(file))
             QFile::remove(mediaPath(file));
     }
+}
+
+bool LocalCatalogStore::namedFiles(QSet<QString> *files)
+{
+    QSqlQuery query(database());
+    if (!query.exec(
+                QStringLiteral("SELECT file FROM videos UNION SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
+                               " UNION SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL")))
+        return false;
+    while (query.next())
+        files->insert(query.value(0).toString());
+    return true;
+}
+
+QStringList LocalCatalogStore::namesOutside()
+{
+    QSet<QString> named;
+    namedFiles(&named);
+    QStringList outside;
+    for (const QString &file : std::as_const(named)) {
+        if (!isMediaName(file))
+            outside.append(file);
+    }
+    outside.sort();
+    return outside;
 }
 
 LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
@@ -691,18 +729,25 @@ LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
         problems->append(QStringLiteral("entry %1 refers to a missing row").arg(query.value(1).toLongLong()));
 
     QSet<QString> referenced;
+    // A name the catalog would not make is reported, and its file not looked at.
+    const auto isOurs = [&referenced, problems](const QString &file) {
+        referenced.insert(file);
+        if (!isMediaName(file))
+            problems->append(outsideProblem(file));
+        return isMediaName(file);
+    };
     if (!query.exec(QStringLiteral("SELECT file, size, thumbnail FROM videos")))
         problems->append(query.lastError().text());
     while (query.next()) {
         const QString file = query.value(0).toString();
-        const QFileInfo info(mediaPath(file));
-        referenced.insert(file);
-        if (!info.isFile())
-            problems->append(QStringLiteral("video file missing: %1").arg(file));
-        else if (info.size() != query.value(1).toLongLong())
-            problems->append(QStringLiteral("video file has the wrong size: %1").arg(file));
-        if (const QString thumbnail = query.value(2).toString(); !thumbnail.isEmpty()) {
-            referenced.insert(thumbnail);
+        if (isOurs(file)) {
+            const QFileInfo info(mediaPath(file));
+            if (!info.isFile())
+                problems->append(QStringLiteral("video file missing: %1").arg(file));
+            else if (info.size() != query.value(1).toLongLong())
+                problems->append(QStringLiteral("video file has the wrong size: %1").arg(file));
+        }
+        if (const QString thumbnail = query.value(2).toString(); !thumbnail.isEmpty() && isOurs(thumbnail)) {
             if (!QFileInfo(mediaPath(thumbnail)).isFile())
                 problems->append(QStringLiteral("thumbnail missing: %1").arg(thumbnail));
         }
@@ -711,14 +756,16 @@ LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
         problems->append(query.lastError().text());
     while (query.next()) {
         const QString thumbnail = query.value(0).toString();
-        referenced.insert(thumbnail);
-        if (!QFileInfo(mediaPath(thumbnail)).isFile())
+        if (isOurs(thumbnail) && !QFileInfo(mediaPath(thumbnail)).isFile())
             problems->append(QStringLiteral("thumbnail missing: %1").arg(thumbnail));
     }
     for (const QString &file : mediaFiles(m_folder)) {
         if (!referenced.contains(file))
             problems->append(QStringLiteral("file without an entry: %1").arg(file));
     }
+    // Left by a copy whose process died; the next open removes them.
+    for (const QString &file : DurableFile::abandoned(QDir(m_folder).filePath(QStringLiteral("media/tmp"))))
+        problems->append(QStringLiteral("left by an interrupted copy: media/tmp/%1").arg(file));
     if (problems->isEmpty())
         return {};
     return {Result::Failed,

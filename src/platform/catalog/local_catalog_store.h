@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,8 +18,10 @@
 // moment a process dies: a file is copied to media/tmp/, flushed and renamed
 // into place before the row that refers to it is committed, and a file is
 // deleted only after the commit that dropped its last reference; leftovers
-// of a crash are removed the next time a catalog is opened. A catalog that
-// is damaged or newer than this build is reported and never written.
+// of a crash are removed the next time a catalog is opened. Only files under
+// the names the catalog makes itself are opened or deleted, whatever its rows
+// say. A catalog that is damaged or newer than this build is reported and
+// never written.
 //
 // Synchronous: one instance belongs to one thread (its connection does).
 // Several processes may use one catalog at once.
@@ -35,7 +38,7 @@ public:
     struct Playlist {
         qint64 id = 0;
         QString title;
-        QString thumbnail; // absolute path, or empty
+        QString thumbnail; // absolute path, or empty (also for a name outside the catalog)
         qint64 videoCount = 0;
         QDateTime changed;
         QString subtitle; // titles of its first videos, as the marquee shows them
@@ -47,7 +50,7 @@ public:
         QString title;
         QString thumbnail; // absolute path, or empty
         qint64 durationMs = 0;
-        QString file; // absolute path of the stored video
+        QString file; // absolute path of the stored video; empty for a name outside the catalog
         QDateTime added;
     };
 
@@ -82,9 +85,15 @@ public:
     Result removeVideo(qint64 playlistId, qint64 entryId);
     Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
 
-    // Integrity, entries without their file and files without an entry.
+    // Integrity, entries without their file, files without an entry, rows
+    // naming files outside the catalog and what interrupted copies left.
     // Ok when all is well; otherwise problems lists what is wrong.
     Result check(QStringList *problems);
+
+    // The file names that rows give which the catalog never makes (an
+    // absolute path, "..", another folder): such files are never opened,
+    // returned or deleted. Empty when all names are the catalog's own.
+    QStringList namesOutside();
 
 private:
     QSqlDatabase database() const;
@@ -98,6 +107,8 @@ private:
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
     void removeLeftovers(bool partFilesOnly);
+    // Every file name the rows give, as they give it; false when unreadable.
+    bool namedFiles(QSet<QString> *files);
 
     QString m_folder;
     QString m_connection;
