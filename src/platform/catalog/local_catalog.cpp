@@ -214,7 +214,12 @@ CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
 {
-    return change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
+    CatalogReply *reply = change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
+    connect(reply, &CatalogReply::finished, this, [this, reply, id] {
+        if (reply->outcome() == CatalogReply::Done)
+            m_queue.cancelPlaylist(id, QStringLiteral("The playlist was removed."));
+    });
+    return reply;
 }
 
 CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
@@ -266,7 +271,7 @@ void LocalCatalog::startNextUpload()
         }
         QMetaObject::invokeMethod(
                 this,
-                [this, target, result] {
+                [this, target, cancel, result] {
                     m_queue.release(target);
                     if (target) {
                         switch (result.status) {
@@ -277,6 +282,12 @@ void LocalCatalog::startNextUpload()
                             target->finish(UploadJob::Cancelled, result.message);
                             break;
                         default:
+                            // Asked to stop because its playlist went, it may
+                            // have found that out itself first.
+                            if (result.status == Result::Refused && *cancel) {
+                                target->finish(UploadJob::Cancelled, result.message);
+                                break;
+                            }
                             qCWarning(lcServices, "Sending %s failed: %s", qUtf8Printable(target->file()),
                                       qUtf8Printable(result.message));
                             target->finish(UploadJob::Failed, result.message);

@@ -283,6 +283,50 @@ LocalCatalogStore::Result LocalCatalogStore::videos(qint64 playlistId, qint64 of
     return {};
 }
 
+namespace {
+
+// Hands take each page that read (offset, page, total) gives, to the last.
+template<typename Item, typename Read>
+LocalCatalogStore::Result eachPage(Read read, const LocalCatalogStore::PageTaker<Item> &take)
+{
+    for (qint64 offset = 0, total = 1; offset < total;) {
+        QList<Item> page;
+        if (const LocalCatalogStore::Result result = read(offset, &page, &total); !result.ok())
+            return result;
+        if (page.isEmpty())
+            break;
+        take(page);
+        offset += page.size();
+    }
+    return {};
+}
+
+} // namespace
+
+LocalCatalogStore::Result LocalCatalogStore::eachPlaylist(int pageSize, const PageTaker<Playlist> &take)
+{
+    const Transaction snapshot(database(), Transaction::Read);
+    if (!snapshot.isOpen())
+        return failed(QStringLiteral("Cannot read the playlists"), snapshot.error());
+    return eachPage<Playlist>(
+            [this, pageSize](qint64 offset, QList<Playlist> *page, qint64 *total) {
+                return playlists(offset, pageSize, page, total);
+            },
+            take);
+}
+
+LocalCatalogStore::Result LocalCatalogStore::eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take)
+{
+    const Transaction snapshot(database(), Transaction::Read);
+    if (!snapshot.isOpen())
+        return failed(QStringLiteral("Cannot read the videos"), snapshot.error());
+    return eachPage<Entry>(
+            [this, playlistId, pageSize](qint64 offset, QList<Entry> *page, qint64 *total) {
+                return videos(playlistId, offset, pageSize, page, total);
+            },
+            take);
+}
+
 LocalCatalogStore::Result LocalCatalogStore::latestVideos(int count, QList<Entry> *latest)
 {
     latest->clear();

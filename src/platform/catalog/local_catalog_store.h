@@ -74,6 +74,15 @@ public:
     Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total);
     Result videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page, qint64 *total);
     Result latestVideos(int count, QList<Entry> *latest);
+
+    // Every playlist (every entry of a playlist), in the order playlists()
+    // (videos()) gives them, handed to take a page at a time. All pages come
+    // from one state of the catalog: a change committed meanwhile by another
+    // connection shows no row twice and hides none.
+    template<typename Item>
+    using PageTaker = std::function<void(const QList<Item> &page)>;
+    Result eachPlaylist(int pageSize, const PageTaker<Playlist> &take);
+    Result eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take);
     // A number that changes whenever another connection commits a change.
     qint64 dataVersion();
 

@@ -21,6 +21,16 @@ void UploadQueue::release(UploadJob *job)
         m_running = nullptr;
 }
 
+void UploadQueue::cancelPlaylist(qint64 playlistId, const QString &reason)
+{
+    for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {
+        if (job && job->playlistId() == playlistId)
+            job->cancel(reason);
+    }
+    if (m_running && m_running->playlistId() == playlistId)
+        m_running->cancel(reason);
+}
+
 void UploadQueue::cancelAll()
 {
     for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {

@@ -24,6 +24,8 @@ public:
 
     // Cancels every job waiting or running.
     void cancelAll();
+    // Cancels, with reason, every job waiting or running for playlistId.
+    void cancelPlaylist(qint64 playlistId, const QString &reason);
 
 private:
     QList<QPointer<UploadJob>> m_waiting;
