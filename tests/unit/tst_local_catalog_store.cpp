@@ -188,10 +188,12 @@ private slots:
     {
         QFETCH(bool, schemaOne);
         QFETCH(QString, stale);
-        qint64 highest = 0; // the largest id given so far
-        const auto isNew = [&highest](qint64 id) {
-            const bool unseen = id > highest;
-            highest = std::max(highest, id);
+        // The largest id given so far, of playlists and of entries.
+        qint64 highestPlaylist = 0;
+        qint64 highestEntry = 0;
+        const auto isNew = [](qint64 *highest, qint64 id) {
+            const bool unseen = id > *highest;
+            *highest = std::max(*highest, id);
             return unseen;
         };
         if (schemaOne) {
@@ -210,26 +212,26 @@ private slots:
             // The newest rows go before anything is made: their ids are not
             // given again either.
             QVERIFY(m_store->removePlaylist(2).ok());
-            highest = 2;
+            highestPlaylist = highestEntry = 2;
         }
 
         const qint64 trip = create(u"Trip"_qs);
-        QVERIFY2(isNew(trip), qPrintable(QString::number(trip)));
+        QVERIFY2(isNew(&highestPlaylist, trip), qPrintable(QString::number(trip)));
         if (stale == u"playlist") {
             QVERIFY(m_store->removePlaylist(trip).ok());
             const qint64 work = create(u"Work"_qs);
-            QVERIFY2(isNew(work), qPrintable(QString::number(work)));
+            QVERIFY2(isNew(&highestPlaylist, work), qPrintable(QString::number(work)));
             QCOMPARE(m_store->removePlaylist(trip).status, LocalCatalogStore::Result::Refused);
             QVERIFY(playlistIds().contains(work));
         } else if (stale == u"entry") {
             const auto first = m_store->addVideo(trip, video(u"a.mp4"_qs, "first"), m_probe);
             const auto second = m_store->addVideo(trip, video(u"b.mp4"_qs, "second"), m_probe);
             QVERIFY(first.ok() && second.ok());
-            QVERIFY(isNew(first.id) && isNew(second.id));
+            QVERIFY(isNew(&highestEntry, first.id) && isNew(&highestEntry, second.id));
             QVERIFY(m_store->removeVideo(trip, second.id).ok());
             const auto third = m_store->addVideo(trip, video(u"c.mp4"_qs, "third"), m_probe);
             QVERIFY(third.ok());
-            QVERIFY2(isNew(third.id), qPrintable(QString::number(third.id)));
+            QVERIFY2(isNew(&highestEntry, third.id), qPrintable(QString::number(third.id)));
             // The same removal again names an entry that is gone.
             const auto again = m_store->removeVideo(trip, second.id);
             QCOMPARE(again.status, LocalCatalogStore::Result::Refused);
@@ -245,7 +247,7 @@ private slots:
                     work = other.createPlaylist(u"Work"_qs, {}).id;
                 return true;
             });
-            QVERIFY2(isNew(work), qPrintable(QString::number(work)));
+            QVERIFY2(isNew(&highestPlaylist, work), qPrintable(QString::number(work)));
             QCOMPARE(added.status, LocalCatalogStore::Result::Refused);
             QVERIFY2(added.message.contains(u"no such playlist"_qs), qPrintable(added.message));
             QCOMPARE(entryIds(work), QList<qint64>());
