@@ -290,22 +290,17 @@ private slots:
                 QVERIFY(other.removeVideo(playlist, entriesBefore.constFirst()).ok());
         };
         QList<qint64> listed;
+        const auto takeIds = [&](const auto &page) {
+            for (const auto &item : page)
+                listed.append(item.id);
+            changeOnce();
+        };
         if (change.endsWith(u"playlist")) {
-            QVERIFY(m_store->eachPlaylist(2, [&](const QList<LocalCatalogStore::Playlist> &page) {
-                               for (const auto &item : page)
-                                   listed.append(item.id);
-                               changeOnce();
-                           })
-                            .ok());
+            QVERIFY(m_store->eachPlaylist(2, takeIds).ok());
             QCOMPARE(listed, playlistsBefore);
             QVERIFY(playlistIds() != playlistsBefore); // the change is there for the next listing
         } else {
-            QVERIFY(m_store->eachVideo(playlist, 2, [&](const QList<LocalCatalogStore::Entry> &page) {
-                               for (const auto &item : page)
-                                   listed.append(item.id);
-                               changeOnce();
-                           })
-                            .ok());
+            QVERIFY(m_store->eachVideo(playlist, 2, takeIds).ok());
             QCOMPARE(listed, entriesBefore);
             QVERIFY(entryIds(playlist) != entriesBefore);
         }
@@ -640,7 +635,8 @@ private slots:
             QCOMPARE(fileBytes(path), content);
         QCOMPARE(mediaFiles().size(), 1); // nothing tidied up in a catalog we cannot read
         // Nothing written through a link to where it points.
-        QCOMPARE(QDir(m_dir->filePath(u"elsewhere"_qs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        QCOMPARE(QDir(m_dir->filePath(u"elsewhere"_qs))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  QStringList());
     }
 };

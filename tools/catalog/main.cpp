@@ -122,21 +122,22 @@ constexpr int linesPerRead = 500;
 int listPlaylists(LocalCatalogStore &store, bool json)
 {
     using Playlist = LocalCatalogStore::Playlist;
-    return printAll<Playlist>([&store](const LocalCatalogStore::PageTaker<Playlist> &take) {
-                                  return store.eachPlaylist(linesPerRead, take);
-                              },
-                              [](const Playlist &p) {
-                                  return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
-                                                      p.changed.toUTC().toString(Qt::ISODate)};
-                              },
-                              [](const Playlist &p) {
-                                  return QJsonObject {{u"id"_qs, p.id},
-                                                      {u"title"_qs, p.title},
-                                                      {u"videos"_qs, p.videoCount},
-                                                      {u"changed"_qs, p.changed.toUTC().toString(Qt::ISODate)},
-                                                      {u"thumbnail"_qs, p.thumbnail}};
-                              },
-                              json);
+    return printAll<Playlist>(
+            [&store](const LocalCatalogStore::PageTaker<Playlist> &take) {
+                return store.eachPlaylist(linesPerRead, take);
+            },
+            [](const Playlist &p) {
+                return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
+                                    p.changed.toUTC().toString(Qt::ISODate)};
+            },
+            [](const Playlist &p) {
+                return QJsonObject {{u"id"_qs, p.id},
+                                    {u"title"_qs, p.title},
+                                    {u"videos"_qs, p.videoCount},
+                                    {u"changed"_qs, p.changed.toUTC().toString(Qt::ISODate)},
+                                    {u"thumbnail"_qs, p.thumbnail}};
+            },
+            json);
 }
 
 int listVideos(LocalCatalogStore &store, qint64 playlist, bool json)

@@ -308,11 +308,9 @@ LocalCatalogStore::Result LocalCatalogStore::eachPlaylist(int pageSize, const Pa
     const Transaction snapshot(database(), Transaction::Read);
     if (!snapshot.isOpen())
         return failed(QStringLiteral("Cannot read the playlists"), snapshot.error());
-    return eachPage<Playlist>(
-            [this, pageSize](qint64 offset, QList<Playlist> *page, qint64 *total) {
-                return playlists(offset, pageSize, page, total);
-            },
-            take);
+    return eachPage<Playlist>([this, pageSize](qint64 offset, QList<Playlist> *page,
+                                               qint64 *total) { return playlists(offset, pageSize, page, total); },
+                              take);
 }
 
 LocalCatalogStore::Result LocalCatalogStore::eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take)

@@ -79,8 +79,7 @@ public:
     // (videos()) gives them, handed to take a page at a time. All pages come
     // from one state of the catalog: a change committed meanwhile by another
     // connection shows no row twice and hides none.
-    template<typename Item>
-    using PageTaker = std::function<void(const QList<Item> &page)>;
+    template<typename Item> using PageTaker = std::function<void(const QList<Item> &page)>;
     Result eachPlaylist(int pageSize, const PageTaker<Playlist> &take);
     Result eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take);
     // A number that changes whenever another connection commits a change.
