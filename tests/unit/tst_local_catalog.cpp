@@ -152,10 +152,19 @@ private slots:
         QCOMPARE(total, 0);
     }
 
-    // Removing a playlist calls off the sends to it, running or waiting,
-    // with a reason; a send to another playlist goes on.
+    void removingAPlaylistCancelsItsUploads_data()
+    {
+        QTest::addColumn<bool>("inAnotherProgram");
+        QTest::newRow("in the app") << false;
+        QTest::newRow("in another program") << true;
+    }
+
+    // Removing a playlist, here or in another program, calls off the sends
+    // to it, running or waiting, with a reason; a send to another playlist
+    // goes on.
     void removingAPlaylistCancelsItsUploads()
     {
+        QFETCH(bool, inAnotherProgram);
         QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
         QCOMPARE(answerOf(m_catalog->createPlaylist(u"Work"_qs, {})).first, CatalogReply::Done);
         QTRY_COMPARE(m_catalog->playlists()->rowCount(), 2);
@@ -170,7 +179,18 @@ private slots:
         UploadJob *queued = m_catalog->sendVideo(trip, small);
         UploadJob *other = m_catalog->sendVideo(work, small);
         QTRY_VERIFY(running->bytesDone() > 0);
-        QCOMPARE(answerOf(m_catalog->removePlaylist(trip)).first, CatalogReply::Done);
+        if (inAnotherProgram) {
+            LocalCatalogStore tool(folder());
+            QVERIFY(tool.open().ok());
+            QVERIFY(tool.removePlaylist(trip).ok());
+        } else {
+            QCOMPARE(answerOf(m_catalog->removePlaylist(trip)).first, CatalogReply::Done);
+            // Called off at once: the waiting one does not wait for its
+            // turn, the running one stops copying.
+            QCOMPARE(queued->state(), UploadJob::Cancelled);
+            QTRY_VERIFY(running->isOver());
+            QVERIFY(running->bytesDone() < running->bytesTotal());
+        }
         for (UploadJob *job : {running, queued}) {
             QTRY_VERIFY(job->isOver());
             QCOMPARE(job->state(), UploadJob::Cancelled);

@@ -12,6 +12,11 @@ QString addressOf(const QString &path)
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 
+QString playlistRemoved()
+{
+    return QStringLiteral("The playlist was removed.");
+}
+
 PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
 {
     return {p.id, p.title, addressOf(p.thumbnail), p.videoCount, p.changed, p.subtitle};
@@ -217,7 +222,7 @@ CatalogReply *LocalCatalog::removePlaylist(qint64 id)
     CatalogReply *reply = change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
     connect(reply, &CatalogReply::finished, this, [this, reply, id] {
         if (reply->outcome() == CatalogReply::Done)
-            m_queue.cancelPlaylist(id, QStringLiteral("The playlist was removed."));
+            m_queue.cancelPlaylist(id, playlistRemoved());
     });
     return reply;
 }
@@ -268,10 +273,14 @@ void LocalCatalog::startNextUpload()
                                                          Qt::QueuedConnection);
                                                  return !*cancel;
                                              });
+            // Its playlist went meanwhile, here or in another program: the
+            // send is called off rather than failed.
+            if (result.status == Result::Refused && m_uploadStore->findPlaylist(playlistId).status == Result::Refused)
+                result = {Result::Cancelled, playlistRemoved()};
         }
         QMetaObject::invokeMethod(
                 this,
-                [this, target, cancel, result] {
+                [this, target, result] {
                     m_queue.release(target);
                     if (target) {
                         switch (result.status) {
@@ -282,12 +291,6 @@ void LocalCatalog::startNextUpload()
                             target->finish(UploadJob::Cancelled, result.message);
                             break;
                         default:
-                            // Asked to stop because its playlist went, it may
-                            // have found that out itself first.
-                            if (result.status == Result::Refused && *cancel) {
-                                target->finish(UploadJob::Cancelled, result.message);
-                                break;
-                            }
                             qCWarning(lcServices, "Sending %s failed: %s", qUtf8Printable(target->file()),
                                       qUtf8Printable(result.message));
                             target->finish(UploadJob::Failed, result.message);

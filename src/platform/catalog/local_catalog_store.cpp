@@ -363,6 +363,18 @@ LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &pictur
     return {};
 }
 
+LocalCatalogStore::Result LocalCatalogStore::findPlaylist(qint64 id)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
+    query.addBindValue(id);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot find the playlist"), query.lastError().text());
+    if (!query.next())
+        return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+    return {};
+}
+
 LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typedTitle, const QString &thumbnailFile)
 {
     QString problem;
@@ -533,15 +545,8 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
                                                       const Progress &progress)
 {
     QString problem;
-    {
-        QSqlQuery query(database());
-        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
-    }
+    if (const Result found = findPlaylist(playlistId); !found.ok())
+        return found;
     if (!CatalogRules::isReadableRegularFile(file, &problem))
         return {Result::Refused, problem};
     VideoFacts facts;
@@ -601,14 +606,10 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         Transaction transaction(database());
         if (!transaction.isOpen())
             return failed(what, transaction.error());
-        QSqlQuery query(database());
         // The playlist may have gone while the file was copied.
-        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+        if (const Result found = findPlaylist(playlistId); !found.ok())
+            return found;
+        QSqlQuery query(database());
         // The same content is kept once, under the name it was first stored with.
         query.prepare(QStringLiteral("SELECT id, file FROM videos WHERE sha256 = ?"));
         query.addBindValue(digest);

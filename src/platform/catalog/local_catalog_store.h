@@ -85,6 +85,8 @@ public:
     // A number that changes whenever another connection commits a change.
     qint64 dataVersion();
 
+    // Ok when the playlist is there; Refused when it is not (any more).
+    Result findPlaylist(qint64 id);
     Result createPlaylist(const QString &title, const QString &thumbnailFile);
     Result removePlaylist(qint64 id);
     Result removeVideo(qint64 playlistId, qint64 entryId);
