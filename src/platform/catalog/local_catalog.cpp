@@ -12,11 +12,6 @@ QString addressOf(const QString &path)
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 
-QString playlistRemoved()
-{
-    return QStringLiteral("The playlist was removed.");
-}
-
 PagedListModel::Row rowOf(const LocalCatalogStore::Playlist &p)
 {
     return {p.id, p.title, addressOf(p.thumbnail), p.videoCount, p.changed, p.subtitle};
@@ -222,7 +217,7 @@ CatalogReply *LocalCatalog::removePlaylist(qint64 id)
     CatalogReply *reply = change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
     connect(reply, &CatalogReply::finished, this, [this, reply, id] {
         if (reply->outcome() == CatalogReply::Done)
-            m_queue.cancelPlaylist(id, playlistRemoved());
+            m_queue.cancelForRemovedPlaylist(id);
     });
     return reply;
 }
@@ -276,7 +271,7 @@ void LocalCatalog::startNextUpload()
             // Its playlist went meanwhile, here or in another program: the
             // send is called off rather than failed.
             if (result.status == Result::Refused && m_uploadStore->findPlaylist(playlistId).status == Result::Refused)
-                result = {Result::Cancelled, playlistRemoved()};
+                result = {Result::Cancelled, UploadQueue::playlistRemoved()};
         }
         QMetaObject::invokeMethod(
                 this,
