@@ -18,7 +18,8 @@
 // into place before the row that refers to it is committed, and a file is
 // deleted only after the commit that dropped its last reference; leftovers
 // of a crash are removed the next time a catalog is opened. A catalog that
-// is damaged or newer than this build is reported and never written.
+// is damaged or newer than this build is reported and never written. An id
+// (of a playlist, an entry or a stored video) is never given twice.
 //
 // Synchronous: one instance belongs to one thread (its connection does).
 // Several processes may use one catalog at once.
