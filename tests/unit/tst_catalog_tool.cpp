@@ -133,10 +133,16 @@ private slots:
         QCOMPARE(run({u"check"_qs}).exitCode, 0);
 
         QCOMPARE(run({u"remove-video"_qs, id, entry}).exitCode, 0);
-        QCOMPARE(run({u"remove-video"_qs, id, entry}).exitCode, 1);
+        const Run again = run({u"remove-video"_qs, id, entry});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(u"no such entry"_qs), qPrintable(again.err));
         QCOMPARE(run({u"remove-playlist"_qs, id}).exitCode, 0);
         QCOMPARE(run({u"playlists"_qs}).out, QString());
         QCOMPARE(run({u"check"_qs}).exitCode, 0);
+        // Its id is not given to the next playlist.
+        const Run next = run({u"create"_qs, u"Late news"_qs});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(next.out.trimmed().toLongLong() > id.toLongLong(), qPrintable(next.out));
     }
 
     void refusesBadUse_data()

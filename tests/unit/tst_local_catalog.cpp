@@ -152,6 +152,54 @@ private slots:
         QCOMPARE(total, 0);
     }
 
+    void removingAPlaylistCancelsItsUploads_data()
+    {
+        QTest::addColumn<bool>("inAnotherProgram");
+        QTest::newRow("in the app") << false;
+        QTest::newRow("in another program") << true;
+    }
+
+    // Removing a playlist, here or in another program, calls off the sends
+    // to it, running or waiting, with a reason; a send to another playlist
+    // goes on.
+    void removingAPlaylistCancelsItsUploads()
+    {
+        QFETCH(bool, inAnotherProgram);
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Work"_qs, {})).first, CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 2);
+        const qint64 work = value(m_catalog->playlists(), 0, "id").toLongLong();
+        const qint64 trip = value(m_catalog->playlists(), 1, "id").toLongLong();
+        const QString big = m_dir->filePath(u"big.mp4"_qs);
+        QVERIFY(writeFile(big, QByteArray(96 * 1024 * 1024, 'b')));
+        const QString small = m_dir->filePath(u"small.mp4"_qs);
+        QVERIFY(writeFile(small, "small"));
+
+        UploadJob *running = m_catalog->sendVideo(trip, big);
+        UploadJob *queued = m_catalog->sendVideo(trip, small);
+        UploadJob *other = m_catalog->sendVideo(work, small);
+        QTRY_VERIFY(running->bytesDone() > 0);
+        if (inAnotherProgram) {
+            LocalCatalogStore tool(folder());
+            QVERIFY(tool.open().ok());
+            QVERIFY(tool.removePlaylist(trip).ok());
+        } else {
+            QCOMPARE(answerOf(m_catalog->removePlaylist(trip)).first, CatalogReply::Done);
+            // Called off at once: the waiting one does not wait for its
+            // turn, the running one stops copying.
+            QCOMPARE(queued->state(), UploadJob::Cancelled);
+            QTRY_VERIFY(running->isOver());
+            QVERIFY(running->bytesDone() < running->bytesTotal());
+        }
+        for (UploadJob *job : {running, queued}) {
+            QTRY_VERIFY(job->isOver());
+            QCOMPARE(job->state(), UploadJob::Cancelled);
+            QCOMPARE(job->reason(), u"The playlist was removed."_qs);
+        }
+        QTRY_VERIFY(other->isOver());
+        QCOMPARE(other->state(), UploadJob::Done);
+    }
+
     void aDamagedCatalogIsAProblemUntilItIsMended()
     {
         m_catalog.reset();

@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,74 @@ private:
         for (const auto &playlist : std::as_const(page))
             out.append(playlist.title);
         return out;
+    }
+
+    QList<qint64> playlistIds()
+    {
+        QList<LocalCatalogStore::Playlist> page;
+        qint64 total = 0;
+        m_store->playlists(0, 100, &page, &total);
+        QList<qint64> ids;
+        for (const auto &playlist : std::as_const(page))
+            ids.append(playlist.id);
+        return ids;
+    }
+
+    QList<qint64> entryIds(qint64 playlistId)
+    {
+        QList<LocalCatalogStore::Entry> page;
+        qint64 total = 0;
+        m_store->videos(playlistId, 0, 100, &page, &total);
+        QList<qint64> ids;
+        for (const auto &entry : std::as_const(page))
+            ids.append(entry.id);
+        return ids;
+    }
+
+    // A catalog as the first schema wrote it, by that schema's own
+    // statements: playlists 1 "Trip" and 2 "Work", each with one video
+    // (entries 1 and 2).
+    void writeSchemaOneCatalog()
+    {
+        const QString connection = u"schema 1"_qs;
+        {
+            QDir().mkpath(folder() + u"/media/tmp"_qs);
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+            db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            const QStringList statements {
+                    u"CREATE TABLE playlists ( id INTEGER PRIMARY KEY, title TEXT NOT NULL, thumbnail TEXT,"
+                    " created_ms INTEGER NOT NULL, changed_ms INTEGER NOT NULL)"_qs,
+                    u"CREATE INDEX playlists_by_change ON playlists (changed_ms DESC, id DESC)"_qs,
+                    u"CREATE TABLE videos ( id INTEGER PRIMARY KEY, sha256 TEXT NOT NULL UNIQUE, file TEXT NOT NULL,"
+                    " size INTEGER NOT NULL, duration_ms INTEGER NOT NULL, thumbnail TEXT)"_qs,
+                    u"CREATE TABLE entries ( id INTEGER PRIMARY KEY,"
+                    " playlist_id INTEGER NOT NULL REFERENCES playlists (id) ON DELETE CASCADE,"
+                    " video_id INTEGER NOT NULL REFERENCES videos (id), title TEXT NOT NULL,"
+                    " added_ms INTEGER NOT NULL)"_qs,
+                    u"CREATE INDEX entries_by_playlist ON entries (playlist_id, id)"_qs,
+                    u"CREATE INDEX entries_by_video ON entries (video_id)"_qs,
+                    u"CREATE INDEX entries_by_addition ON entries (added_ms DESC, id DESC)"_qs,
+                    u"INSERT INTO playlists VALUES (1, 'Trip', NULL, 1000, 1000), (2, 'Work', NULL, 2000, 2000)"_qs,
+                    u"INSERT INTO videos VALUES (1, '%1', 'media/%1.mp4', 5, 1500, NULL),"
+                    " (2, '%2', 'media/%2.mp4', 5, 1500, NULL)"_qs.arg(QString(64, u'1'), QString(64, u'2')),
+                    u"INSERT INTO entries VALUES (1, 1, 1, 'Beach', 1000), (2, 2, 2, 'Desk', 2000)"_qs,
+                    u"PRAGMA user_version = 1"_qs,
+            };
+            for (const QString &statement : statements)
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        for (const QChar digit : {u'1', u'2'})
+            QVERIFY(writeFile(folder() + u"/media/"_qs + QString(64, digit) + u".mp4"_qs, "video"));
+    }
+
+    void expectCheckPasses()
+    {
+        QStringList problems;
+        QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
     }
 
     QStringList mediaFiles() const
@@ -122,6 +191,143 @@ private slots:
         QCOMPARE(page.at(0).title, u"List 1"_qs);
         QCOMPARE(page.at(0).videoCount, 2);
         QCOMPARE(page.at(0).subtitle, u"Intro Take. ...b. ..."_qs);
+    }
+
+    void idsAreNeverGivenTwice_data()
+    {
+        QTest::addColumn<bool>("schemaOne");
+        QTest::addColumn<QString>("stale");
+        for (const bool schemaOne : {false, true}) {
+            for (const char *stale : {"playlist", "entry", "add into a removed playlist"})
+                QTest::addRow("%s, %s", schemaOne ? "schema 1 catalog" : "new catalog", stale)
+                        << schemaOne << QString::fromLatin1(stale);
+        }
+    }
+
+    // An id is never given twice in a catalog's life, so that one a script,
+    // a screen or an add under way still holds never comes to mean another
+    // row. A catalog the first schema wrote keeps its ids.
+    void idsAreNeverGivenTwice()
+    {
+        QFETCH(bool, schemaOne);
+        QFETCH(QString, stale);
+        // The largest id given so far, of playlists and of entries.
+        qint64 highestPlaylist = 0;
+        qint64 highestEntry = 0;
+        const auto isNew = [](qint64 *highest, qint64 id) {
+            const bool unseen = id > *highest;
+            *highest = std::max(*highest, id);
+            return unseen;
+        };
+        if (schemaOne) {
+            m_store.reset();
+            QVERIFY(QDir(folder()).removeRecursively());
+            writeSchemaOneCatalog();
+            if (QTest::currentTestFailed())
+                return;
+            m_store = std::make_unique<LocalCatalogStore>(folder());
+            const LocalCatalogStore::Result opened = m_store->open();
+            QVERIFY2(opened.ok(), qPrintable(opened.message));
+            QCOMPARE(playlistIds(), (QList<qint64> {2, 1}));
+            QCOMPARE(entryIds(1), QList<qint64> {1});
+            QCOMPARE(entryIds(2), QList<qint64> {2});
+            expectCheckPasses();
+            // The newest rows go before anything is made: their ids are not
+            // given again either.
+            QVERIFY(m_store->removePlaylist(2).ok());
+            highestPlaylist = highestEntry = 2;
+        }
+
+        const qint64 trip = create(u"Trip"_qs);
+        QVERIFY2(isNew(&highestPlaylist, trip), qPrintable(QString::number(trip)));
+        if (stale == u"playlist") {
+            QVERIFY(m_store->removePlaylist(trip).ok());
+            const qint64 work = create(u"Work"_qs);
+            QVERIFY2(isNew(&highestPlaylist, work), qPrintable(QString::number(work)));
+            QCOMPARE(m_store->removePlaylist(trip).status, LocalCatalogStore::Result::Refused);
+            QVERIFY(playlistIds().contains(work));
+        } else if (stale == u"entry") {
+            const auto first = m_store->addVideo(trip, video(u"a.mp4"_qs, "first"), m_probe);
+            const auto second = m_store->addVideo(trip, video(u"b.mp4"_qs, "second"), m_probe);
+            QVERIFY(first.ok() && second.ok());
+            QVERIFY(isNew(&highestEntry, first.id) && isNew(&highestEntry, second.id));
+            QVERIFY(m_store->removeVideo(trip, second.id).ok());
+            const auto third = m_store->addVideo(trip, video(u"c.mp4"_qs, "third"), m_probe);
+            QVERIFY(third.ok());
+            QVERIFY2(isNew(&highestEntry, third.id), qPrintable(QString::number(third.id)));
+            // The same removal again names an entry that is gone.
+            const auto again = m_store->removeVideo(trip, second.id);
+            QCOMPARE(again.status, LocalCatalogStore::Result::Refused);
+            QVERIFY2(again.message.contains(u"no longer in the playlist"_qs), qPrintable(again.message));
+            QCOMPARE(entryIds(trip), (QList<qint64> {first.id, third.id}));
+        } else {
+            // Trip goes while its video is copied, and Work is made at once.
+            LocalCatalogStore other(folder());
+            QVERIFY(other.open().ok());
+            qint64 work = 0;
+            const auto added = m_store->addVideo(trip, video(u"v.mp4"_qs, "video"), m_probe, [&](qint64, qint64) {
+                if (work == 0 && other.removePlaylist(trip).ok())
+                    work = other.createPlaylist(u"Work"_qs, {}).id;
+                return true;
+            });
+            QVERIFY2(isNew(&highestPlaylist, work), qPrintable(QString::number(work)));
+            QCOMPARE(added.status, LocalCatalogStore::Result::Refused);
+            QVERIFY2(added.message.contains(u"no such playlist"_qs), qPrintable(added.message));
+            QCOMPARE(entryIds(work), QList<qint64>());
+        }
+        expectCheckPasses();
+    }
+
+    void listingsAreSnapshots_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a playlist added") << u"add playlist"_qs;
+        QTest::newRow("a playlist removed") << u"remove playlist"_qs;
+        QTest::newRow("a video removed") << u"remove video"_qs;
+    }
+
+    // A listing shows one state of the catalog: a change another connection
+    // commits between its pages shows no row twice and hides none.
+    void listingsAreSnapshots()
+    {
+        QFETCH(QString, change);
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(create(u"List %1"_qs.arg(i)) > 0);
+        const qint64 playlist = playlistIds().constFirst();
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(m_store->addVideo(playlist, video(u"%1.mp4"_qs.arg(i), QByteArray(i, 'v')), m_probe).ok());
+        const QList<qint64> playlistsBefore = playlistIds();
+        const QList<qint64> entriesBefore = entryIds(playlist);
+
+        LocalCatalogStore other(folder());
+        QVERIFY(other.open().ok());
+        bool changed = false;
+        const auto changeOnce = [&] {
+            if (std::exchange(changed, true))
+                return;
+            if (change == u"add playlist")
+                QVERIFY(other.createPlaylist(u"Newcomer"_qs, {}).ok());
+            else if (change == u"remove playlist")
+                QVERIFY(other.removePlaylist(playlistsBefore.constFirst()).ok());
+            else
+                QVERIFY(other.removeVideo(playlist, entriesBefore.constFirst()).ok());
+        };
+        QList<qint64> listed;
+        const auto takeIds = [&](const auto &page) {
+            for (const auto &item : page)
+                listed.append(item.id);
+            changeOnce();
+        };
+        if (change.endsWith(u"playlist")) {
+            QVERIFY(m_store->eachPlaylist(2, takeIds).ok());
+            QCOMPARE(listed, playlistsBefore);
+            QVERIFY(playlistIds() != playlistsBefore); // the change is there for the next listing
+        } else {
+            QVERIFY(m_store->eachVideo(playlist, 2, takeIds).ok());
+            QCOMPARE(listed, entriesBefore);
+            QVERIFY(entryIds(playlist) != entriesBefore);
+        }
+        QVERIFY(changed);
     }
 
     void titlesAreCheckedAndStoredTrimmed_data()
@@ -196,6 +402,69 @@ private slots:
         QCOMPARE(mediaFiles(), QStringList());
         QStringList problems;
         QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
+    void sharedMediaOutlivesARemoval_data()
+    {
+        QTest::addColumn<QString>("shared");
+        QTest::newRow("a picture of two playlists") << u"playlist picture"_qs;
+        QTest::newRow("a video in two playlists") << u"video"_qs;
+        QTest::newRow("a video's picture that is a playlist's") << u"video picture"_qs;
+    }
+
+    // A file that another playlist or entry still uses stays when one of
+    // them goes.
+    void sharedMediaOutlivesARemoval()
+    {
+        QFETCH(QString, shared);
+        QString keptPicture;
+        QString keptVideo;
+        if (shared == u"playlist picture") {
+            const QString cover = picture(u"cover.png"_qs, QSize(100, 60));
+            const qint64 a = create(u"A"_qs, cover);
+            QVERIFY(create(u"B"_qs, cover) > 0);
+            QList<LocalCatalogStore::Playlist> both;
+            qint64 total = 0;
+            QVERIFY(m_store->playlists(0, 2, &both, &total).ok());
+            QCOMPARE(both.at(0).thumbnail, both.at(1).thumbnail); // one file
+            keptPicture = both.at(0).thumbnail;
+            QVERIFY(m_store->removePlaylist(a).ok());
+        } else if (shared == u"video") {
+            const qint64 a = create(u"A"_qs);
+            const qint64 b = create(u"B"_qs);
+            const QString clip = video(u"clip.mp4"_qs, "the same frames");
+            QVERIFY(m_store->addVideo(a, clip, m_probe).ok());
+            QVERIFY(m_store->addVideo(b, clip, m_probe).ok());
+            QList<LocalCatalogStore::Entry> latest;
+            QVERIFY(m_store->latestVideos(1, &latest).ok());
+            keptVideo = latest.at(0).file;
+            keptPicture = latest.at(0).thumbnail;
+            QVERIFY(m_store->removePlaylist(a).ok());
+        } else {
+            // The probe's frame, picked as a playlist's picture, is stored
+            // as the very same file as the video's picture.
+            const qint64 a = create(u"A"_qs);
+            const auto added = m_store->addVideo(a, video(u"clip.mp4"_qs, "frames"), m_probe);
+            QVERIFY(added.ok());
+            VideoFacts facts;
+            QString problem;
+            QVERIFY(m_probe.probe(u"clip.mp4"_qs, &facts, &problem));
+            const QString frame = m_dir->filePath(u"picked/frame.png"_qs);
+            QVERIFY(facts.frame.save(frame));
+            QVERIFY(create(u"B"_qs, frame) > 0);
+            QList<LocalCatalogStore::Playlist> page;
+            qint64 total = 0;
+            QVERIFY(m_store->playlists(0, 1, &page, &total).ok());
+            keptPicture = page.at(0).thumbnail;
+            QList<LocalCatalogStore::Entry> latest;
+            QVERIFY(m_store->latestVideos(1, &latest).ok());
+            QCOMPARE(latest.at(0).thumbnail, keptPicture);
+            QVERIFY(m_store->removeVideo(a, added.id).ok());
+        }
+        QVERIFY2(QFileInfo(keptPicture).isFile(), qPrintable(keptPicture));
+        if (!keptVideo.isEmpty())
+            QVERIFY2(QFileInfo(keptVideo).isFile(), qPrintable(keptVideo));
+        expectCheckPasses();
     }
 
     void refusedVideosLeaveNothingBehind_data()
@@ -463,6 +732,7 @@ private slots:
         QTest::newRow("truncated") << QByteArray() << u"malformed|not a database|disk image"_qs;
         QTest::newRow("newer schema") << QByteArray() << u"newer version"_qs;
         QTest::newRow("a folder in its place") << QByteArray() << u"not a regular file"_qs;
+        QTest::newRow("a dangling link in its place") << QByteArray() << u"not a regular file"_qs;
     }
 
     void damagedCatalogsAreReportedAndLeftAlone()
@@ -492,6 +762,10 @@ private slots:
         } else if (tag == u"a folder in its place") {
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkpath(path));
+        } else if (tag == u"a dangling link in its place") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(m_dir->filePath(u"elsewhere"_qs)));
+            QVERIFY(QFile::link(m_dir->filePath(u"elsewhere/catalog.sqlite"_qs), path));
         } else {
             QVERIFY(writeFile(path, content));
         }
@@ -506,6 +780,10 @@ private slots:
         if (tag != u"a folder in its place")
             QCOMPARE(fileBytes(path), content);
         QCOMPARE(mediaFiles().size(), 1); // nothing tidied up in a catalog we cannot read
+        // Nothing written through a link to where it points.
+        QCOMPARE(QDir(m_dir->filePath(u"elsewhere"_qs))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
     }
 };
 

@@ -6,10 +6,16 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -312,6 +318,45 @@ private slots:
         QCOMPARE(usersIn(file), QStringList {u"editor"_qs});
         QTRY_VERIFY(!provider.canCreateFirstAdministrator());
         QCOMPARE(answerOf(provider.signIn(u"editor"_qs, u"editor password"_qs)), SignInReply::Accepted);
+    }
+
+    // An account written while the provider waits for the lock wins: the
+    // provider decides only once it holds the lock, on the file as it is then.
+    void anAccountWrittenWhileTheLockIsHeldWins()
+    {
+#ifdef Q_OS_LINUX
+        QTemporaryDir home;
+        const QString file = home.filePath(u"accounts.json"_qs);
+        const QString other = home.filePath(u"other.json"_qs);
+        QVERIFY(AccountStore(other).add(u"editor"_qs, password).ok());
+        LocalSignInProvider provider(file);
+        QTRY_VERIFY(provider.canCreateFirstAdministrator());
+
+        QLockFile lock(file + u".lock"_qs);
+        QVERIFY(lock.tryLock(0));
+        // The provider opens the lock file to see who holds it once it is
+        // waiting for it: by then any look it took at the accounts is done.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(file + u".lock"_qs).constData(), IN_OPEN) >= 0);
+        SignInReply *reply = provider.createFirstAdministrator(u"root"_qs, password);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                [watch] {
+                    char events[4096];
+                    return ::read(watch, events, sizeof events) > 0;
+                }(),
+                20000);
+        ::close(watch);
+        QVERIFY(QFile::copy(other, file));
+        lock.unlock();
+
+        const auto [outcome, reason] = answerWithReason(reply);
+        QCOMPARE(outcome, SignInReply::Refused);
+        QCOMPARE(reason, administratorExists);
+        QCOMPARE(usersIn(file), QStringList {u"editor"_qs});
+#else
+        QSKIP("Needs inotify to see the provider wait for the lock.");
+#endif
     }
 
     // A damaged file is the service's fault, not the user's: the answer is

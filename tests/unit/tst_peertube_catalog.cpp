@@ -645,6 +645,25 @@ private slots:
         QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
     }
 
+    // Removing a playlist calls off the sends to it, running or waiting.
+    void removingAPlaylistCancelsItsUploads()
+    {
+        // The second chunk is throttled, which holds the job up long enough.
+        m_server.post(
+                u"/test/faults"_qs,
+                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const qint64 playlist = seed({playlistSeed(u"Gone"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        UploadJob *running = catalog->sendVideo(playlist, videoFile(u"stopped.webm"_qs, 3 << 20));
+        UploadJob *queued = catalog->sendVideo(playlist, videoFile(u"next.webm"_qs, 4096));
+        QTRY_COMPARE_WITH_TIMEOUT(running->reason(), u"Waiting for the server"_qs, 20000);
+        QCOMPARE(answerOf(catalog->removePlaylist(playlist)).outcome, CatalogReply::Done);
+        for (UploadJob *job : {running, queued}) {
+            QCOMPARE(finished(job), UploadJob::Cancelled);
+            QCOMPARE(job->reason(), u"The playlist was removed."_qs);
+        }
+    }
+
     // While a video is checked nothing has reached the instance: cancelling
     // ends the job there and then, and a check that ends later is ignored.
     void cancelWhileCheckingSendsNothing()

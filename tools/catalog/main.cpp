@@ -100,22 +100,18 @@ private:
     int m_percent = -1;
 };
 
-// Reads every page that read gives (offset, page, total) and prints each
-// item as a line (fields) or, with json, all of them as one array.
-template<typename Item, typename Read, typename Fields, typename Object>
-int printAll(Read read, Fields fields, Object object, bool json)
+// Prints every item that list (take) hands over, a page at a time, as a
+// line (fields) or, with json, all of them as one array.
+template<typename Item, typename List, typename Fields, typename Object>
+int printAll(List list, Fields fields, Object object, bool json)
 {
     QJsonArray all;
-    for (qint64 offset = 0, total = 1; offset < total;) {
-        QList<Item> page;
-        if (const auto result = read(offset, &page, &total); !result.ok())
-            return failure(result);
-        for (const Item &item : std::as_const(page))
+    const auto result = list([&](const QList<Item> &page) {
+        for (const Item &item : page)
             json ? all.append(object(item)) : printLine(fields(item));
-        if (page.isEmpty())
-            break;
-        offset += page.size();
-    }
+    });
+    if (!result.ok())
+        return failure(result);
     if (json)
         printJson(all);
     return Success;
@@ -126,28 +122,30 @@ constexpr int linesPerRead = 500;
 int listPlaylists(LocalCatalogStore &store, bool json)
 {
     using Playlist = LocalCatalogStore::Playlist;
-    return printAll<Playlist>([&store](qint64 offset, QList<Playlist> *page,
-                                       qint64 *total) { return store.playlists(offset, linesPerRead, page, total); },
-                              [](const Playlist &p) {
-                                  return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
-                                                      p.changed.toUTC().toString(Qt::ISODate)};
-                              },
-                              [](const Playlist &p) {
-                                  return QJsonObject {{u"id"_qs, p.id},
-                                                      {u"title"_qs, p.title},
-                                                      {u"videos"_qs, p.videoCount},
-                                                      {u"changed"_qs, p.changed.toUTC().toString(Qt::ISODate)},
-                                                      {u"thumbnail"_qs, p.thumbnail}};
-                              },
-                              json);
+    return printAll<Playlist>(
+            [&store](const LocalCatalogStore::PageTaker<Playlist> &take) {
+                return store.eachPlaylist(linesPerRead, take);
+            },
+            [](const Playlist &p) {
+                return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
+                                    p.changed.toUTC().toString(Qt::ISODate)};
+            },
+            [](const Playlist &p) {
+                return QJsonObject {{u"id"_qs, p.id},
+                                    {u"title"_qs, p.title},
+                                    {u"videos"_qs, p.videoCount},
+                                    {u"changed"_qs, p.changed.toUTC().toString(Qt::ISODate)},
+                                    {u"thumbnail"_qs, p.thumbnail}};
+            },
+            json);
 }
 
 int listVideos(LocalCatalogStore &store, qint64 playlist, bool json)
 {
     using Entry = LocalCatalogStore::Entry;
     return printAll<Entry>(
-            [&store, playlist](qint64 offset, QList<Entry> *page, qint64 *total) {
-                return store.videos(playlist, offset, linesPerRead, page, total);
+            [&store, playlist](const LocalCatalogStore::PageTaker<Entry> &take) {
+                return store.eachVideo(playlist, linesPerRead, take);
             },
             [](const Entry &e) {
                 return QStringList {QString::number(e.id), e.title, QString::number(e.durationMs), e.file};
@@ -256,6 +254,12 @@ int main(int argc, char *argv[])
     if (command == u"remove-playlist" || command == u"remove-video") {
         const auto result =
                 command == u"remove-playlist" ? store.removePlaylist(first) : store.removeVideo(first, second);
+        // Entry ids are never given twice: a refused removal names an entry
+        // that is gone (or never was), never another one.
+        if (command == u"remove-video" && result.status == LocalCatalogStore::Result::Refused) {
+            printError(QStringLiteral("no such entry: playlist %1 has no entry %2.").arg(first).arg(second));
+            return Failure;
+        }
         return result.ok() ? Success : failure(result);
     }
     if (command == u"add") {

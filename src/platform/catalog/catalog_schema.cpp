@@ -38,9 +38,74 @@ const QList<QStringList> &steps()
                     QStringLiteral("CREATE INDEX entries_by_video ON entries (video_id)"),
                     QStringLiteral("CREATE INDEX entries_by_addition ON entries (added_ms DESC, id DESC)"),
             },
+            // Ids are never given twice (AUTOINCREMENT), so that an id a
+            // script or an add still holds cannot come to mean another row.
+            // The rows keep their ids; copying them sets each table's
+            // sequence to its largest id. Dropping a table drops its indexes.
+            {
+                    QStringLiteral("CREATE TABLE playlists_v2 ("
+                                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   " title TEXT NOT NULL,"
+                                   " thumbnail TEXT,"
+                                   " created_ms INTEGER NOT NULL,"
+                                   " changed_ms INTEGER NOT NULL)"),
+                    QStringLiteral("INSERT INTO playlists_v2 (id, title, thumbnail, created_ms, changed_ms)"
+                                   " SELECT id, title, thumbnail, created_ms, changed_ms FROM playlists"),
+                    QStringLiteral("CREATE TABLE videos_v2 ("
+                                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   " sha256 TEXT NOT NULL UNIQUE,"
+                                   " file TEXT NOT NULL,"
+                                   " size INTEGER NOT NULL,"
+                                   " duration_ms INTEGER NOT NULL,"
+                                   " thumbnail TEXT)"),
+                    QStringLiteral("INSERT INTO videos_v2 (id, sha256, file, size, duration_ms, thumbnail)"
+                                   " SELECT id, sha256, file, size, duration_ms, thumbnail FROM videos"),
+                    QStringLiteral("CREATE TABLE entries_v2 ("
+                                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   " playlist_id INTEGER NOT NULL REFERENCES playlists (id) ON DELETE CASCADE,"
+                                   " video_id INTEGER NOT NULL REFERENCES videos (id),"
+                                   " title TEXT NOT NULL,"
+                                   " added_ms INTEGER NOT NULL)"),
+                    QStringLiteral("INSERT INTO entries_v2 (id, playlist_id, video_id, title, added_ms)"
+                                   " SELECT id, playlist_id, video_id, title, added_ms FROM entries"),
+                    QStringLiteral("DROP TABLE entries"),
+                    QStringLiteral("DROP TABLE videos"),
+                    QStringLiteral("DROP TABLE playlists"),
+                    QStringLiteral("ALTER TABLE playlists_v2 RENAME TO playlists"),
+                    QStringLiteral("ALTER TABLE videos_v2 RENAME TO videos"),
+                    QStringLiteral("ALTER TABLE entries_v2 RENAME TO entries"),
+                    QStringLiteral("CREATE INDEX playlists_by_change ON playlists (changed_ms DESC, id DESC)"),
+                    QStringLiteral("CREATE INDEX entries_by_playlist ON entries (playlist_id, id)"),
+                    QStringLiteral("CREATE INDEX entries_by_video ON entries (video_id)"),
+                    QStringLiteral("CREATE INDEX entries_by_addition ON entries (added_ms DESC, id DESC)"),
+            },
     };
     return all;
 }
+
+// Turns foreign key enforcement off for its lifetime, and back on after
+// if it was on.
+class ForeignKeysOff {
+public:
+    explicit ForeignKeysOff(QSqlDatabase &db) : m_db(db)
+    {
+        QSqlQuery query(m_db);
+        m_wasOn = query.exec(QStringLiteral("PRAGMA foreign_keys")) && query.next() && query.value(0).toBool();
+        if (m_wasOn)
+            query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    }
+    ~ForeignKeysOff()
+    {
+        if (m_wasOn)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    ForeignKeysOff(const ForeignKeysOff &) = delete;
+    ForeignKeysOff &operator=(const ForeignKeysOff &) = delete;
+
+private:
+    QSqlDatabase &m_db;
+    bool m_wasOn = false;
+};
 
 } // namespace
 
@@ -67,6 +132,10 @@ bool migrate(QSqlDatabase &db, QString *problem)
     }
     if (version == currentVersion())
         return true;
+    // A step may rebuild a table; with foreign keys on, dropping the old one
+    // would cascade into (or be refused for) the rows that refer to it.
+    // SQLite only lets them be switched outside a transaction.
+    const ForeignKeysOff foreignKeysOff(db);
     // Another process may be migrating the same catalog: take the write
     // lock first, then read the version again under it.
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {

@@ -10,7 +10,8 @@ namespace CatalogSchema {
 // The version this build writes; a catalog at a newer one is not touched.
 int currentVersion();
 
-// Brings db from its version to currentVersion() in one transaction.
+// Brings db from its version to currentVersion() in one transaction, with
+// foreign keys off meanwhile so that a step may rebuild a table.
 // False, with problem set, when that fails; nothing has changed then.
 bool migrate(QSqlDatabase &db, QString *problem);
 

@@ -232,7 +232,12 @@ CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
 {
-    return change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
+    CatalogReply *reply = change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
+    connect(reply, &CatalogReply::finished, this, [this, reply, id] {
+        if (reply->outcome() == CatalogReply::Done)
+            m_queue.cancelForRemovedPlaylist(id);
+    });
+    return reply;
 }
 
 CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
@@ -281,6 +286,10 @@ void LocalCatalog::startNextUpload()
                                                          Qt::QueuedConnection);
                                                  return !*cancel;
                                              });
+            // Its playlist went meanwhile, here or in another program: the
+            // send is called off rather than failed.
+            if (result.status == Result::Refused && m_uploadStore->findPlaylist(playlistId).status == Result::Refused)
+                result = {Result::Cancelled, UploadQueue::playlistRemoved()};
         }
         QMetaObject::invokeMethod(
                 this,

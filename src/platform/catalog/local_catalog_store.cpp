@@ -300,6 +300,48 @@ LocalCatalogStore::Result LocalCatalogStore::videos(qint64 playlistId, qint64 of
     return {};
 }
 
+namespace {
+
+// Hands take each page that read (offset, page, total) gives, to the last.
+template<typename Item, typename Read>
+LocalCatalogStore::Result eachPage(Read read, const LocalCatalogStore::PageTaker<Item> &take)
+{
+    for (qint64 offset = 0, total = 1; offset < total;) {
+        QList<Item> page;
+        if (const LocalCatalogStore::Result result = read(offset, &page, &total); !result.ok())
+            return result;
+        if (page.isEmpty())
+            break;
+        take(page);
+        offset += page.size();
+    }
+    return {};
+}
+
+} // namespace
+
+LocalCatalogStore::Result LocalCatalogStore::eachPlaylist(int pageSize, const PageTaker<Playlist> &take)
+{
+    const Transaction snapshot(database(), Transaction::Read);
+    if (!snapshot.isOpen())
+        return failed(QStringLiteral("Cannot read the playlists"), snapshot.error());
+    return eachPage<Playlist>([this, pageSize](qint64 offset, QList<Playlist> *page,
+                                               qint64 *total) { return playlists(offset, pageSize, page, total); },
+                              take);
+}
+
+LocalCatalogStore::Result LocalCatalogStore::eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take)
+{
+    const Transaction snapshot(database(), Transaction::Read);
+    if (!snapshot.isOpen())
+        return failed(QStringLiteral("Cannot read the videos"), snapshot.error());
+    return eachPage<Entry>(
+            [this, playlistId, pageSize](qint64 offset, QList<Entry> *page, qint64 *total) {
+                return videos(playlistId, offset, pageSize, page, total);
+            },
+            take);
+}
+
 LocalCatalogStore::Result LocalCatalogStore::latestVideos(int count, QList<Entry> *latest)
 {
     latest->clear();
@@ -335,6 +377,18 @@ LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &pictur
     QString problem;
     if (!DurableFile::write(mediaPath(*relative), jpeg, QDir(m_folder).filePath(QStringLiteral("media/tmp")), &problem))
         return failed(QStringLiteral("Cannot store a thumbnail"), problem);
+    return {};
+}
+
+LocalCatalogStore::Result LocalCatalogStore::findPlaylist(qint64 id)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
+    query.addBindValue(id);
+    if (!query.exec())
+        return failed(QStringLiteral("Cannot find the playlist"), query.lastError().text());
+    if (!query.next())
+        return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
     return {};
 }
 
@@ -508,15 +562,8 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
                                                       const Progress &progress)
 {
     QString problem;
-    {
-        QSqlQuery query(database());
-        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(QStringLiteral("Cannot add the video"), query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
-    }
+    if (const Result found = findPlaylist(playlistId); !found.ok())
+        return found;
     if (!CatalogRules::isReadableRegularFile(file, &problem))
         return {Result::Refused, problem};
     VideoFacts facts;
@@ -578,14 +625,10 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
         Transaction transaction(database());
         if (!transaction.isOpen())
             return failed(what, transaction.error());
-        QSqlQuery query(database());
         // The playlist may have gone while the file was copied.
-        query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
-        query.addBindValue(playlistId);
-        if (!query.exec())
-            return failed(what, query.lastError().text());
-        if (!query.next())
-            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+        if (const Result found = findPlaylist(playlistId); !found.ok())
+            return found;
+        QSqlQuery query(database());
         // The same content is kept once, under the name it was first stored with.
         query.prepare(QStringLiteral("SELECT id, file FROM videos WHERE sha256 = ?"));
         query.addBindValue(digest);

@@ -21,7 +21,8 @@
 // of a crash are removed the next time a catalog is opened. Only files under
 // the names the catalog makes itself are opened or deleted, whatever its rows
 // say. A catalog that is damaged or newer than this build is reported and
-// never written.
+// never written. An id (of a playlist, an entry or a stored video) is never
+// given twice.
 //
 // Synchronous: one instance belongs to one thread (its connection does).
 // Several processes may use one catalog at once.
@@ -77,9 +78,19 @@ public:
     Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total);
     Result videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page, qint64 *total);
     Result latestVideos(int count, QList<Entry> *latest);
+
+    // Every playlist (every entry of a playlist), in the order playlists()
+    // (videos()) gives them, handed to take a page at a time. All pages come
+    // from one state of the catalog: a change committed meanwhile by another
+    // connection shows no row twice and hides none.
+    template<typename Item> using PageTaker = std::function<void(const QList<Item> &page)>;
+    Result eachPlaylist(int pageSize, const PageTaker<Playlist> &take);
+    Result eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take);
     // A number that changes whenever another connection commits a change.
     qint64 dataVersion();
 
+    // Ok when the playlist is there; Refused when it is not (any more).
+    Result findPlaylist(qint64 id);
     Result createPlaylist(const QString &title, const QString &thumbnailFile);
     Result removePlaylist(qint64 id);
     Result removeVideo(qint64 playlistId, qint64 entryId);

@@ -9,13 +9,19 @@ UploadJob::UploadJob(qint64 playlistId, const QString &file, QObject *parent)
 
 void UploadJob::cancel()
 {
+    cancel(QStringLiteral("Cancelled."));
+}
+
+void UploadJob::cancel(const QString &reason)
+{
     if (isOver())
         return;
     *m_cancel = true;
+    m_cancelReason = reason;
     // A job that has not started yet ends here; a running one when its
     // worker sees the flag.
     if (m_state == Queued)
-        finish(Cancelled, QStringLiteral("Cancelled."));
+        finish(Cancelled, reason);
     else
         emit cancelRequested();
 }
@@ -48,7 +54,8 @@ void UploadJob::finish(State state, const QString &reason)
     if (isOver())
         return;
     m_state = state;
-    m_reason = reason;
+    // Its worker knows only that it stopped; why it was asked to is here.
+    m_reason = state == Cancelled && !m_cancelReason.isEmpty() ? m_cancelReason : reason;
     if (state == Done)
         m_done = m_total;
     emit changed();

@@ -41,6 +41,9 @@ public:
 
     // Asks the job to stop; a job that is over stays as it is.
     Q_INVOKABLE void cancel();
+    // The same, for a reason other than being asked ("The playlist was
+    // removed."): the job ends cancelled with that reason.
+    void cancel(const QString &reason);
     // Read from the worker that carries the job out.
     std::shared_ptr<std::atomic_bool> cancelFlag() const { return m_cancel; }
 
@@ -65,5 +68,6 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     QString m_reason;
+    QString m_cancelReason;
     std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
 };

@@ -21,6 +21,16 @@ void UploadQueue::release(UploadJob *job)
         m_running = nullptr;
 }
 
+void UploadQueue::cancelForRemovedPlaylist(qint64 playlistId)
+{
+    for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {
+        if (job && job->playlistId() == playlistId)
+            job->cancel(playlistRemoved());
+    }
+    if (m_running && m_running->playlistId() == playlistId)
+        m_running->cancel(playlistRemoved());
+}
+
 void UploadQueue::cancelAll()
 {
     for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {

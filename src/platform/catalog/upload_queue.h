@@ -24,6 +24,10 @@ public:
 
     // Cancels every job waiting or running.
     void cancelAll();
+    // Why a job whose playlist was removed ends cancelled.
+    static QString playlistRemoved() { return QStringLiteral("The playlist was removed."); }
+    // Cancels every job waiting or running for playlistId, which was removed.
+    void cancelForRemovedPlaylist(qint64 playlistId);
 
 private:
     QList<QPointer<UploadJob>> m_waiting;

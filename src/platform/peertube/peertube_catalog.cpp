@@ -402,6 +402,7 @@ CatalogReply *PeerTubeCatalog::removePlaylist(qint64 id)
             reply, m_session->apiRequest(u"/video-playlists/%1"_qs.arg(id)),
             [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
             [this, id] {
+                m_queue.cancelForRemovedPlaylist(id);
                 m_playlists->reload();
                 if (PagedListModel *model = m_videos.value(id))
                     model->reload();
