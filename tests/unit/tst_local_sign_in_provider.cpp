@@ -340,12 +340,13 @@ private slots:
         QVERIFY(watch >= 0);
         QVERIFY(inotify_add_watch(watch, QFile::encodeName(file + u".lock"_qs).constData(), IN_OPEN) >= 0);
         SignInReply *reply = provider.createFirstAdministrator(u"root"_qs, password);
-        QTRY_VERIFY_WITH_TIMEOUT(
-                [watch] {
-                    char events[4096];
-                    return ::read(watch, events, sizeof events) > 0;
-                }(),
-                20000);
+        bool opened = false;
+        const auto lookedAtTheLock = [watch, &opened] {
+            char events[4096];
+            opened = opened || ::read(watch, events, sizeof events) > 0;
+            return opened;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lookedAtTheLock(), 20000);
         ::close(watch);
         QVERIFY(QFile::copy(other, file));
         lock.unlock();
