@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,18 +14,22 @@
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
+    // Its error output goes to a file: a pipe nobody reads while the test
+    // waits for another process could fill and stop the app.
     struct App {
         std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-        QByteArray log;
+        QString logFile;
 
-        bool logged(const QByteArray &text)
+        QByteArray log() const
         {
-            log += process->readAllStandardError();
-            return log.contains(text);
+            QFile file(logFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }
+        bool logged(const QByteArray &text) const { return log().contains(text); }
     };
 
     QTemporaryDir m_home;
+    QTemporaryDir m_logs;
     std::vector<std::unique_ptr<App>> m_apps;
 
     App &launch()
@@ -36,6 +41,9 @@ class TestSingleInstance : public QObject {
         env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
         env.insert(u"QT_LOGGING_RULES"_qs, u"quorvell.*=true"_qs);
         auto app = std::make_unique<App>();
+        app->logFile = m_logs.filePath(QString::number(m_apps.size()) + u".log"_qs);
+        app->process->setStandardErrorFile(app->logFile);
+        app->process->setStandardOutputFile(QProcess::nullDevice());
         app->process->setProcessEnvironment(env);
         app->process->start(QStringLiteral(QUORVELL_APP), {});
         m_apps.push_back(std::move(app));
@@ -57,12 +65,11 @@ class TestSingleInstance : public QObject {
     // was asked for its window.
     void verifyALaterLaunchRaises(App &first)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first.process->processId(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first.process->processId(), 30000);
         App &later = launch();
         QVERIFY(later.process->waitForFinished(60000));
-        later.logged({});
         QCOMPARE(later.process->exitStatus(), QProcess::NormalExit);
-        QVERIFY2(later.process->exitCode() == 0, later.log.constData());
+        QVERIFY2(later.process->exitCode() == 0, later.log().constData());
         QTRY_VERIFY_WITH_TIMEOUT(first.logged("Another launch asked for this window"), 20000);
         QCOMPARE(first.process->state(), QProcess::Running);
     }
