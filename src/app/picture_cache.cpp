@@ -69,12 +69,11 @@ protected:
         QNetworkRequest bare = request;
         bare.setRawHeader(QByteArrayLiteral("Authorization"), QByteArray());
         bare.setRawHeader(QByteArrayLiteral("Cookie"), QByteArray());
-        bare.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        bare.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        bare.setMaximumRedirectsAllowed(PictureCache::maximumRedirects);
         QNetworkReply *reply = BoundedNetworkAccessManager::createRequest(operation, bare, outgoingData);
-        connect(reply, &QNetworkReply::redirected, reply, [reply, followed = 0](const QUrl &target) mutable {
-            if (target.scheme() == u"https" && ++followed <= PictureCache::maximumRedirects)
-                emit reply->redirectAllowed();
-            else
+        connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+            if (target.scheme() != u"https")
                 reply->abort();
         });
         return reply;

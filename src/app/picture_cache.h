@@ -18,7 +18,7 @@ class PictureCache : public QQmlNetworkAccessManagerFactory {
 public:
     static constexpr qint64 maximumBytes = 50 * 1024 * 1024;
     static constexpr qint64 maximumPictureBytes = 10 * 1024 * 1024;
-    static constexpr int maximumRedirects = 3;
+    static constexpr int maximumRedirects = 2;
 
     // The cache folder in the user's cache location.
     static QString defaultFolder();

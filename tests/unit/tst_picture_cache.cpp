@@ -64,13 +64,16 @@ private slots:
             QVERIFY(server->listen());
             server->setResponse(u"/picture.png"_qs, {200, picture.toByteArray(), {}, 0, true, true});
         }
-        m_otherHttps.setResponse(u"/to-http"_qs, {302, {}, at(m_plainOther, u"/picture.png"_qs).toEncoded()});
+        for (TestHttpsServer *server : {&m_otherHttps, &m_plainInstance})
+            server->setResponse(u"/to-http"_qs, {302, {}, at(m_plainOther, u"/picture.png"_qs).toEncoded()});
         m_otherHttps.setResponse(u"/to-https"_qs, {302, {}, at(m_otherHttps, u"/picture.png"_qs).toEncoded()});
-        for (int hop = 0; hop < 10; ++hop) {
+        // A chain of redirects, one more than is followed, to the picture.
+        const int hops = PictureCache::maximumRedirects + 1;
+        for (int hop = 0; hop < hops; ++hop) {
             m_otherHttps.setResponse(u"/hop%1"_qs.arg(hop),
                                      {302, {}, at(m_otherHttps, u"/hop%1"_qs.arg(hop + 1)).toEncoded()});
         }
-        m_otherHttps.setResponse(u"/hop10"_qs, {200, picture.toByteArray(), {}});
+        m_otherHttps.setResponse(u"/hop%1"_qs.arg(hops), {200, picture.toByteArray(), {}});
         m_otherHttps.setResponse(u"/huge"_qs, {200, {}, {}, hugeBytes, false, true});
         QVERIFY(m_server.start(true));
         m_server.post(u"/test/seed"_qs,
@@ -111,8 +114,10 @@ private slots:
         QTest::newRow("http from another host") << at(m_plainOther, u"/picture.png"_qs) << false;
         QTest::newRow("https from another host") << at(m_otherHttps, u"/picture.png"_qs) << true;
         QTest::newRow("redirect to http") << at(m_otherHttps, u"/to-http"_qs) << false;
+        QTest::newRow("redirect from the instance to http") << at(m_plainInstance, u"/to-http"_qs) << false;
         QTest::newRow("redirect to https") << at(m_otherHttps, u"/to-https"_qs) << true;
-        QTest::newRow("redirect after redirect") << at(m_otherHttps, u"/hop0"_qs) << false;
+        QTest::newRow("as many redirects as followed") << at(m_otherHttps, u"/hop1"_qs) << true;
+        QTest::newRow("one redirect too many") << at(m_otherHttps, u"/hop0"_qs) << false;
         QTest::newRow("larger than the cap") << at(m_otherHttps, u"/huge"_qs) << false;
     }
 
