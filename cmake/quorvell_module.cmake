@@ -9,6 +9,7 @@ target_sources(quorvell PRIVATE
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
     src/app/picture_cache.cpp src/app/picture_cache.h
+    src/app/single_instance.cpp src/app/single_instance.h
     src/app/startup_report.cpp src/app/startup_report.h
     src/app/window_geometry.cpp src/app/window_geometry.h
     src/app/window_geometry_store.cpp src/app/window_geometry_store.h
@@ -56,6 +57,7 @@ target_sources(quorvell PRIVATE
     src/platform/media/file_dialog_picker.cpp src/platform/media/file_dialog_picker.h
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
+    src/platform/services/bounded_answer.cpp src/platform/services/bounded_answer.h
     src/platform/services/host_services.cpp src/platform/services/host_services.h
     src/platform/services/logging.cpp src/platform/services/logging.h
     src/platform/services/owned_continuation.h

@@ -1,7 +1,9 @@
 #include "app/application_settings.h"
 #include "app/frame_probe.h"
+#include "app/single_instance.h"
 #include "app/startup_report.h"
 #include "platform/services/host_services.h"
+#include "platform/services/logging.h"
 #include "platform/services/platform_services.h"
 
 #include <QGuiApplication>
@@ -16,6 +18,21 @@ int main(int argc, char *argv[])
     ApplicationSettings::applyIdentity();
     QGuiApplication app(argc, argv);
     ApplicationSettings::applyLookAndLocale();
+
+#if !defined(Q_OS_ANDROID) && !defined(Q_OS_IOS)
+    // Before anything opens the user's files: a later launch only shows
+    // the window of the one that runs.
+    SingleInstance oneInstance(SingleInstance::defaultFolder());
+    switch (oneInstance.claim()) {
+    case SingleInstance::First:
+        break;
+    case SingleInstance::Raised:
+        qCInfo(lcServices, "Quorvell Admin is already running; its window was brought forward.");
+        return EXIT_SUCCESS;
+    case SingleInstance::Unanswered:
+        return EXIT_FAILURE;
+    }
+#endif
 
     PlatformServices &services = PlatformServices::instance();
     registerHostServices(services);
@@ -33,6 +50,22 @@ int main(int argc, char *argv[])
             reportRootLook(*window);
         FrameProbe::instance().attachIfLogging(window);
     };
+
+#if !defined(Q_OS_ANDROID) && !defined(Q_OS_IOS)
+    QObject::connect(&oneInstance, &SingleInstance::raiseRequested, &engine, [&engine] {
+        qCInfo(lcServices, "Another launch asked for this window; raising it.");
+        auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                      : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window)
+            return;
+        if (window->visibility() == QWindow::Minimized)
+            window->showNormal();
+        else
+            window->show();
+        window->raise();
+        window->requestActivate();
+    });
+#endif
 
     // Nothing is shown before the stored preferences are in memory.
     if (PreferencesStore *preferences = services.preferences()) {

@@ -3,6 +3,7 @@
 #include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
 #include "app/picture_cache.h"
+#include "platform/services/platform_services.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -31,7 +32,8 @@ void prepareEngine(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     // The engine does not own its factory, and every engine of a run shares one.
-    static PictureCache pictureCache;
+    const CatalogService *catalog = PlatformServices::instance().catalog();
+    static PictureCache pictureCache(PictureCache::defaultFolder(), catalog ? catalog->pictureOrigin() : QUrl());
     engine.setNetworkAccessManagerFactory(&pictureCache);
 }
 

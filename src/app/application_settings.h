@@ -18,7 +18,8 @@ void applyIdentity();
 void applyLookAndLocale();
 
 // Lets the engine find the app's own QML module, compiled into the binary,
-// and its icons, and keeps the pictures it fetches in a disk cache.
+// and its icons, and keeps the pictures it fetches in a disk cache. Call it
+// once the services are registered: the picture rules ask the catalog.
 void prepareEngine(QQmlEngine &engine);
 
 // The root view.

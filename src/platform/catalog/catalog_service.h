@@ -52,6 +52,9 @@ public:
     // Role job: the UploadJob.
     virtual QAbstractItemModel *uploads() = 0;
     virtual QString problem() const = 0;
+    // The server the catalog's pictures come from, when it has one: plain
+    // HTTP pictures are taken from it alone, and only on loopback.
+    virtual QUrl pictureOrigin() const { return {}; }
 
     // createPlaylist and sendVideo take a local path, or from QML the
     // file: address a picker gave.

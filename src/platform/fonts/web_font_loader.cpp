@@ -1,5 +1,6 @@
 #include "platform/fonts/web_font_loader.h"
 
+#include "platform/services/bounded_answer.h"
 #include "platform/services/logging.h"
 #include "platform/services/owned_continuation.h"
 
@@ -145,10 +146,7 @@ void WebFontLoader::download(const FontFile &file)
         request.setSslConfiguration(*m_ssl);
     QNetworkReply *reply = m_network.get(request);
     // Stop as soon as the body is longer than the published file.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit = file.size](qint64 received, qint64) {
-        if (received > limit)
-            reply->abort();
-    });
+    limitAnswerSize(reply, file.size);
     connect(reply, &QNetworkReply::finished, this, [this, reply, file] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -157,10 +155,12 @@ void WebFontLoader::download(const FontFile &file)
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            fail(file, QStringLiteral("download failed: %1").arg(reply->errorString()));
+            fail(file,
+                 QStringLiteral("download failed: %1")
+                         .arg(isCutForSize(reply) ? cutForSizeReason(reply) : reply->errorString()));
             return;
         }
-        thenWhileAlive(this, QtConcurrent::run(&checkAndCache, reply->readAll(), m_sources.cacheFolder, file),
+        thenWhileAlive(this, QtConcurrent::run(&checkAndCache, readWholeAnswer(reply), m_sources.cacheFolder, file),
                        [this, file](const FileBytes &checked) {
                            if (checked.bytes.isEmpty()) {
                                fail(file, checked.problem);

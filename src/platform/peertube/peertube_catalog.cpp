@@ -90,10 +90,15 @@ QString reasonOf(QNetworkReply *answer)
         return QStringLiteral("The instance no longer takes this session; sign in again.");
     if (status == 0)
         return QStringLiteral("The instance cannot be reached: %1").arg(failureOf(answer));
-    return problemOf(status, answer->readAll());
+    return problemOf(status, readWholeAnswer(answer));
 }
 
 } // namespace
+
+QUrl PeerTubeCatalog::pictureOrigin() const
+{
+    return m_session->instance();
+}
 
 PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const PeerTubeSettings &settings,
                                  VideoProbeFactory probeFactory, const QString &journalPath, QObject *parent)
@@ -125,7 +130,8 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
             [this, instance](qint64, int, PagedListModel::Deliver deliver) {
                 get(u"/users/me/videos"_qs, u"sort=-createdAt&start=0&count=%1"_qs.arg(latestCount),
                     [instance, deliver](QNetworkReply *answer) {
-                        const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+                        const auto page =
+                                httpStatusOf(answer) == 200 ? readListPage(readWholeAnswer(answer)) : std::nullopt;
                         if (!page) {
                             deliver({}, -1);
                             return;
@@ -203,7 +209,7 @@ void PeerTubeCatalog::checkLive()
     if (!m_signedIn)
         return;
     get(u"/users/me/videos"_qs, u"isLive=true&start=0&count=100"_qs, [this](QNetworkReply *answer) {
-        const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+        const auto page = httpStatusOf(answer) == 200 ? readListPage(readWholeAnswer(answer)) : std::nullopt;
         if (!page)
             return; // what it knew stands until the next check
         const bool onAir = std::any_of(page->items.cbegin(), page->items.cend(), isLiveOnAir);
@@ -248,7 +254,7 @@ void PeerTubeCatalog::fetchRows(const QString &path, const QString &query, qint6
     const int asked = std::min(count, pageSize);
     get(path, u"%1&start=%2&count=%3"_qs.arg(query).arg(offset).arg(asked),
         [=, this, sofar = std::move(sofar)](QNetworkReply *answer) mutable {
-            const auto page = httpStatusOf(answer) == 200 ? readListPage(answer->readAll()) : std::nullopt;
+            const auto page = httpStatusOf(answer) == 200 ? readListPage(readWholeAnswer(answer)) : std::nullopt;
             if (!page) {
                 deliver({}, -1);
                 return;
@@ -273,7 +279,7 @@ void PeerTubeCatalog::withAccount(bool fresh, AccountHandler done)
     }
     get(u"/users/me"_qs, {}, [this, done](QNetworkReply *answer) {
         const int status = httpStatusOf(answer);
-        const auto account = status == 200 ? readAccount(answer->readAll()) : std::nullopt;
+        const auto account = status == 200 ? readAccount(readWholeAnswer(answer)) : std::nullopt;
         if (account)
             m_account = account;
         done(account,
@@ -313,7 +319,7 @@ void PeerTubeCatalog::change(CatalogReply *reply, const QNetworkRequest &request
                                 [this, target, after](QNetworkReply *answer) {
                                     const CatalogReply::Outcome outcome = outcomeOf(httpStatusOf(answer));
                                     if (outcome == CatalogReply::Done) {
-                                        const qint64 id = readCreatedId(answer->readAll(), u"videoPlaylist"_qs);
+                                        const qint64 id = readCreatedId(readWholeAnswer(answer), u"videoPlaylist"_qs);
                                         if (target)
                                             target->finish(outcome, {}, id);
                                         after();
@@ -522,7 +528,7 @@ void PeerTubeCatalog::uploadWithLimits(UploadJob *job)
     }
     get(u"/config"_qs, {}, [withCap](QNetworkReply *answer) {
         // Without the instance's limits, chunks are only bounded by our own.
-        withCap(httpStatusOf(answer) == 200 ? readMaxChunkSize(answer->readAll()) : 0);
+        withCap(httpStatusOf(answer) == 200 ? readMaxChunkSize(readWholeAnswer(answer)) : 0);
     });
 }
 

@@ -48,6 +48,7 @@ public:
     QAbstractItemModel *latestVideos() override { return m_latest; }
     QAbstractItemModel *uploads() override { return m_uploads; }
     QString problem() const override { return {}; }
+    QUrl pictureOrigin() const override;
 
     CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;

@@ -43,7 +43,8 @@ void PeerTubeSession::withClient(QObject *context, std::function<void(const QStr
     connect(answer, &QNetworkReply::finished, context, [this, answer, done] {
         answer->deleteLater();
         const int status = httpStatusOf(answer);
-        const std::optional<PeerTubeClient> client = status == 200 ? readClientAnswer(answer->readAll()) : std::nullopt;
+        const std::optional<PeerTubeClient> client =
+                status == 200 ? readClientAnswer(readWholeAnswer(answer)) : std::nullopt;
         if (client) {
             m_client = client;
             done({});
@@ -77,7 +78,8 @@ void PeerTubeSession::grantTokens(QObject *context, const QList<std::pair<QByteA
             answer->deleteLater();
             Grant result;
             result.httpStatus = httpStatusOf(answer);
-            result.answer = readTokenAnswer(result.httpStatus, answer->rawHeader("x-peertube-otp"), answer->readAll());
+            result.answer =
+                    readTokenAnswer(result.httpStatus, answer->rawHeader("x-peertube-otp"), readWholeAnswer(answer));
             bool isNumber = false;
             const int retryAfter = answer->rawHeader("Retry-After").trimmed().toInt(&isNumber);
             result.retryAfterSeconds = isNumber && retryAfter >= 0 ? retryAfter : -1;

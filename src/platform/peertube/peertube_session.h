@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/peertube/peertube_answers.h"
+#include "platform/services/bounded_answer.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -87,7 +88,7 @@ private:
     static void setBearer(QNetworkRequest &request, const QString &token);
 
     QUrl m_instance;
-    QNetworkAccessManager m_network;
+    BoundedNetworkAccessManager m_network;
     std::optional<QSslConfiguration> m_ssl;
     std::optional<PeerTubeClient> m_client;
     PeerTubeTokens m_tokens;

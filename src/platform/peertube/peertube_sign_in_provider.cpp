@@ -29,7 +29,7 @@ Holder holderOf(QNetworkReply *answer)
         return {SignInReply::Refused, QStringLiteral("The session is no longer valid.")};
     if (status != 200)
         return {SignInReply::Unreachable, failureOf(answer)};
-    const std::optional<int> role = readUserRole(answer->readAll());
+    const std::optional<int> role = readUserRole(readWholeAnswer(answer));
     if (!role)
         return {SignInReply::Unreachable, QStringLiteral("the instance's account answer is malformed")};
     if (!isStaffRole(*role))

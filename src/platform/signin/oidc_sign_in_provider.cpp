@@ -50,7 +50,7 @@ void OidcSignInProvider::withEndpoints(SignInReply *reply, std::function<void(co
         answer->deleteLater();
         // An aborted reply is closed and has no body to read.
         const std::optional<OidcEndpoints> endpoints =
-                answer->isOpen() ? readDiscoveryDocument(answer->readAll()) : std::nullopt;
+                answer->isOpen() ? readDiscoveryDocument(readWholeAnswer(answer)) : std::nullopt;
         QString problem;
         if (!refusedRedirect->isEmpty())
             problem = QStringLiteral("discovery was redirected to %1, which is refused; it must be HTTPS (plain "
@@ -88,7 +88,7 @@ SignInReply *OidcSignInProvider::signIn(const QString &user, const QString &pass
         connect(answer, &QNetworkReply::finished, reply, [reply, answer, user] {
             answer->deleteLater();
             const int status = httpStatusOf(answer);
-            const OidcTokenAnswer read = readTokenAnswer(status, answer->readAll());
+            const OidcTokenAnswer read = readTokenAnswer(status, readWholeAnswer(answer));
             if (read.outcome == SignInReply::Accepted) {
                 qCInfo(lcSignIn, "Sign-in of \"%s\" accepted by the identity provider.", qUtf8Printable(user));
                 reply->finish(SignInReply::Accepted, {}, read.token);

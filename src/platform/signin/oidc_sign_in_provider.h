@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services/bounded_answer.h"
 #include "platform/signin/oidc_answers.h"
 #include "platform/signin/sign_in_service.h"
 
@@ -40,6 +41,6 @@ private:
     QUrl m_issuer;
     QString m_clientId;
     QString m_clientSecret;
-    QNetworkAccessManager m_network;
+    BoundedNetworkAccessManager m_network;
     std::optional<OidcEndpoints> m_endpoints;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/services/bounded_answer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,6 +13,7 @@ class QNetworkReply;
 
 // Small pieces of HTTP that the network sign-in providers share.
 
+// 0 when there is no usable answer (none came, or it was cut for its size).
 int httpStatusOf(QNetworkReply *reply);
 
 // Why an answer was not usable, for a person; never holds a secret.

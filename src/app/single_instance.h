@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+// One app per user on a desktop: two would each rewrite the upload journal
+// and the catalog's queue from their own memory. The first launch holds a
+// lock in the app-data folder and listens on a local socket named after
+// that folder; a later launch finds the lock held, asks the first to show
+// its window, and ends. A lock left by a process that died is taken over,
+// and so is its socket.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum Outcome {
+        First,     // this process is the one instance
+        Raised,    // another one runs and was asked to show its window
+        Unanswered // another one holds the lock but could not be asked
+    };
+
+    static constexpr int answerTimeoutMs = 10'000;
+
+    // folder: the per-user app-data folder.
+    explicit SingleInstance(QString folder, QObject *parent = nullptr);
+
+    static QString defaultFolder();
+
+    Outcome claim();
+
+signals:
+    // A later launch asked for this instance's window.
+    void raiseRequested();
+
+private:
+    bool listen();
+    bool askToRaise();
+
+    const QString m_folder;
+    const QString m_serverName;
+    QLockFile m_lock;
+    QLocalServer m_server;
+};
