@@ -195,6 +195,7 @@ bool PeerTubeUploadJournal::claim(const QString &id)
 {
     if (m_path.isEmpty() || m_claims.contains(id))
         return true;
+    QDir().mkpath(QFileInfo(m_path).path());
     auto claim = std::make_shared<QLockFile>(claimPath(id));
     // Held for as long as the upload runs: only a holder that is gone
     // makes it stale, never its age.
