@@ -517,8 +517,8 @@ private slots:
                 << QStringList {u"ok"_qs, u"drop"_qs} << QStringList {u"423"_qs, u"423"_qs} << none << 2 * mib
                 << server;
         // Stored, but its answer trickles in: cut off at its deadline.
-        QTest::newRow("answer trickling in") << QStringList {u"ok"_qs, u"trickle"_qs} << none << none << 2 * mib
-                                             << server;
+        QTest::newRow("answer trickling in")
+                << QStringList {u"ok"_qs, u"trickle"_qs} << none << none << 2 * mib << server;
         QTest::newRow("token refresh failing for a while")
                 << QStringList {u"ok"_qs, u"expire"_qs} << none << QStringList {u"503"_qs} << mib
                 << u"Waiting for sign-in"_qs;
@@ -611,8 +611,7 @@ private slots:
             QVERIFY2(log.at(i)[u"status"_qs].toInt() != 400, qPrintable(log.at(i)[u"range"_qs].toString()));
             const int wait = log.at(i)[u"retryAfter"_qs].toString().toInt();
             if (wait > 0 && i + 1 < log.size()) {
-                const double waited =
-                        log.at(i + 1)[u"at"_qs].toDouble() - log.at(i)[u"answeredAt"_qs].toDouble();
+                const double waited = log.at(i + 1)[u"at"_qs].toDouble() - log.at(i)[u"answeredAt"_qs].toDouble();
                 QVERIFY2(waited >= wait * 900, qPrintable(u"%1 ms after asking for %2 s"_qs.arg(waited).arg(wait)));
             }
         }
@@ -742,7 +741,7 @@ private slots:
 
     void uploadCutShortGoesOnAtTheNextStart_data()
     {
-        QTest::addColumn<QString>("change"); // made to the file between the runs
+        QTest::addColumn<QString>("change");   // made to the file between the runs
         QTest::addColumn<bool>("earlierForm"); // the journal as written before entries had ids
         QTest::newRow("unchanged file") << u"none"_qs << false;
         QTest::newRow("touched file: not resumed") << u"touched"_qs << false;
@@ -862,7 +861,8 @@ private slots:
         const qsizetype requestsBefore = uploadLog().size();
         const auto second = catalogWith({}, journal);
         QCOMPARE(second->uploads()->rowCount(), 1);
-        auto *job = second->uploads()->data(second->uploads()->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
+        auto *job =
+                second->uploads()->data(second->uploads()->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
         QCOMPARE(finished(job), UploadJob::Done);
         QCOMPARE(uploadLog().size(), requestsBefore);
         const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
@@ -906,7 +906,8 @@ private slots:
         const auto third = catalogWith({}, journal);
         QCOMPARE(third->uploads()->rowCount(), 2);
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(finished(third->uploads()->data(third->uploads()->index(row, 0), UploadListModel::JobRole)
+            QCOMPARE(finished(third->uploads()
+                                      ->data(third->uploads()->index(row, 0), UploadListModel::JobRole)
                                       .value<UploadJob *>()),
                      UploadJob::Done);
         QCOMPARE(fileBytes(journal), QByteArray("[]"));

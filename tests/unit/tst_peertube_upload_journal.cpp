@@ -85,14 +85,11 @@ private slots:
         const QString file = m_dir.filePath(u"kept.webm"_qs);
         QVERIFY(writeFile(file, QByteArray(5000, 'x')));
         const QString path = m_dir.filePath(u"earlier.json"_qs);
-        const QJsonObject entry {{u"id"_qs, u"job"_qs},
-                                 {u"instance"_qs, u"http://localhost:9000"_qs},
-                                 {u"uploadId"_qs, u"abc"_qs},
-                                 {u"file"_qs, file},
-                                 {u"size"_qs, 5000},
-                                 {u"modified"_qs, QFileInfo(file).lastModified().toMSecsSinceEpoch()},
-                                 {u"playlistId"_qs, 7},
-                                 {u"offset"_qs, 0}};
+        const QJsonObject entry {
+                {u"id"_qs, u"job"_qs},       {u"instance"_qs, u"http://localhost:9000"_qs},
+                {u"uploadId"_qs, u"abc"_qs}, {u"file"_qs, file},
+                {u"size"_qs, 5000},          {u"modified"_qs, QFileInfo(file).lastModified().toMSecsSinceEpoch()},
+                {u"playlistId"_qs, 7},       {u"offset"_qs, 0}};
         QVERIFY(writeFile(path, QJsonDocument(QJsonArray {entry}).toJson()));
         const auto entries = PeerTubeUploadJournal(path).entries();
         QCOMPARE(entries.size(), 1);

@@ -38,7 +38,7 @@ void PeerTubeUpload::setDeadline(Deadline deadline)
 int PeerTubeUpload::deadlineMs(qint64 bytes)
 {
     return int(std::min<qint64>(deadlineRule.baseMs + bytes * 1000 / deadlineRule.floorBytesPerSecond,
-                                 std::numeric_limits<int>::max()));
+                                std::numeric_limits<int>::max()));
 }
 
 bool PeerTubeUpload::isTransient(QNetworkReply *answer) const

@@ -71,7 +71,7 @@ PeerTubeUploadJournal::Entry PeerTubeUploadJournal::Entry::queued(const QString 
 QString PeerTubeUploadJournal::fileIdOf(const QString &file)
 {
 #ifdef Q_OS_UNIX
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(file).constData(), &status) == 0)
         return u"%1:%2"_qs.arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
 #else
