@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -485,46 +486,86 @@ private slots:
         QVERIFY2(answer.reason.startsWith(u"The instance cannot be reached"_qs), qPrintable(answer.reason));
     }
 
+    // Answers that pass: the job waits or asks again, its journal entry is
+    // kept meanwhile, and it ends done.
     void uploadGoesOnWhereTheInstanceStands_data()
     {
-        QTest::addColumn<QStringList>("faults"); // met by the chunks, in turn
-        QTest::addColumn<qint64>("resumedAt");   // where the chunk after the question starts; -1: no question
+        QTest::addColumn<QStringList>("faults");  // met by the chunks, in turn
+        QTest::addColumn<QStringList>("asked");   // met by the questions (bytes */SIZE), in turn
+        QTest::addColumn<QStringList>("refresh"); // met by the token refreshes, in turn
+        QTest::addColumn<qint64>("resumedAt");    // where the chunk after the question starts; -1: no question
+        QTest::addColumn<QString>("waiting");     // the first reason the job shows while it waits
 
         const qint64 mib = 1 << 20;
-        QTest::newRow("no fault") << QStringList() << qint64(-1);
+        const QStringList none;
+        const QString server = u"Waiting for the server"_qs;
+        QTest::newRow("no fault") << none << none << none << qint64(-1) << QString();
         // Stored, but the answer is lost: going on after it, not sending it again.
-        QTest::newRow("broken connection after the second chunk") << QStringList {u"ok"_qs, u"drop"_qs} << 2 * mib;
+        QTest::newRow("broken connection after the second chunk")
+                << QStringList {u"ok"_qs, u"drop"_qs} << none << none << 2 * mib << server;
         QTest::newRow("broken connection after every chunk but the first")
-                << QStringList {u"ok"_qs, u"drop"_qs, u"drop"_qs, u"drop"_qs} << 2 * mib;
-        QTest::newRow("5xx on the second chunk") << QStringList {u"ok"_qs, u"503"_qs} << mib;
-        QTest::newRow("throttled on the second chunk") << QStringList {u"ok"_qs, u"429"_qs} << qint64(-1);
+                << QStringList {u"ok"_qs, u"drop"_qs, u"drop"_qs, u"drop"_qs} << none << none << 2 * mib << server;
+        QTest::newRow("5xx on the second chunk") << QStringList {u"ok"_qs, u"503"_qs} << none << none << mib << server;
+        QTest::newRow("throttled on the second chunk")
+                << QStringList {u"ok"_qs, u"429"_qs} << none << none << qint64(-1) << server;
+        // Waits as long as the instance asks, longer than the first back-off.
+        QTest::newRow("throttled for longer than the back-off")
+                << QStringList {u"ok"_qs, u"429:3"_qs} << none << none << qint64(-1) << server;
+        QTest::newRow("locked on the second chunk")
+                << QStringList {u"ok"_qs, u"423"_qs} << none << none << mib << server;
+        QTest::newRow("locked while asking where it stands")
+                << QStringList {u"ok"_qs, u"drop"_qs} << QStringList {u"423"_qs, u"423"_qs} << none << 2 * mib
+                << server;
+        // Stored, but its answer trickles in: cut off at its deadline.
+        QTest::newRow("answer trickling in")
+                << QStringList {u"ok"_qs, u"trickle"_qs} << none << none << 2 * mib << server;
+        QTest::newRow("token refresh failing for a while")
+                << QStringList {u"ok"_qs, u"expire"_qs} << none << QStringList {u"503"_qs} << mib
+                << u"Waiting for sign-in"_qs;
     }
 
     void uploadGoesOnWhereTheInstanceStands()
     {
         QFETCH(QStringList, faults);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, refresh);
         QFETCH(qint64, resumedAt);
+        QFETCH(QString, waiting);
         const qint64 size = 3 * (1 << 20) + 12345;
         const QString file = videoFile(u"holiday.webm"_qs, size);
+        const QString journal = m_dir.filePath(u"temporary-%1.json"_qs.arg(++m_journals));
         m_server.post(u"/test/faults"_qs,
-                      {{u"put"_qs, QJsonArray::fromStringList(faults)}, {u"maxChunkSize"_qs, 1 << 20}});
+                      {{u"put"_qs, QJsonArray::fromStringList(faults)},
+                       {u"ask"_qs, QJsonArray::fromStringList(asked)},
+                       {u"token"_qs, QJsonArray::fromStringList(refresh)},
+                       {u"maxChunkSize"_qs, 1 << 20}});
         const qint64 playlist = seed({playlistSeed(u"Trips"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        // A request on loopback is answered in milliseconds: one that takes
+        // seconds will not be.
+        PeerTubeUpload::setDeadline({4000, qint64(1) << 30});
+        const auto restoreDeadline = qScopeGuard([] { PeerTubeUpload::setDeadline({}); });
 
         PeerTubeSettings settings;
         settings.videoPrivacy = PeerTubePrivacy::Unlisted;
-        const auto catalog = catalogWith(settings);
+        const auto catalog = catalogWith(settings, journal);
         PagedListModel *videos = paged(catalog->videos(playlist));
         UploadJob *job = catalog->sendVideo(playlist, QUrl::fromLocalFile(file).toString());
         QStringList reasons;
-        connect(job, &UploadJob::changed, this, [job, &reasons] {
-            if (!job->reason().isEmpty() && job->state() == UploadJob::Running)
-                reasons.append(job->reason());
+        int keptWhileWaiting = 0;
+        connect(job, &UploadJob::changed, this, [&, job] {
+            if (job->reason().isEmpty() || job->state() != UploadJob::Running)
+                return;
+            reasons.append(job->reason());
+            const QJsonArray entries = QJsonDocument::fromJson(fileBytes(journal)).array();
+            keptWhileWaiting += entries.size() == 1 && entries.first()[u"file"_qs].toString() == file;
         });
         QCOMPARE(finished(job), UploadJob::Done);
         QVERIFY2(job->reason().isEmpty(), qPrintable(job->reason()));
         QCOMPARE(reasons.isEmpty(), faults.isEmpty());
         if (!faults.isEmpty())
-            QCOMPARE(reasons.first(), u"Waiting for the server"_qs);
+            QCOMPARE(reasons.first(), waiting);
+        QCOMPARE(keptWhileWaiting, reasons.size());
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
 
         // The instance holds the file as it is, under its name, in the playlist.
         const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
@@ -562,6 +603,17 @@ private slots:
         } else {
             QVERIFY(question > 0);
             QCOMPARE(starts.at(question), resumedAt);
+        }
+        // Every range named its body (the server refuses one that does not).
+        // After an answer that asked for a wait, nothing came before it ended
+        // (timers may fire a little early).
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            QVERIFY2(log.at(i)[u"status"_qs].toInt() != 400, qPrintable(log.at(i)[u"range"_qs].toString()));
+            const int wait = log.at(i)[u"retryAfter"_qs].toString().toInt();
+            if (wait > 0 && i + 1 < log.size()) {
+                const double waited = log.at(i + 1)[u"at"_qs].toDouble() - log.at(i)[u"answeredAt"_qs].toDouble();
+                QVERIFY2(waited >= wait * 900, qPrintable(u"%1 ms after asking for %2 s"_qs.arg(waited).arg(wait)));
+            }
         }
     }
 
@@ -708,17 +760,22 @@ private slots:
 
     void uploadCutShortGoesOnAtTheNextStart_data()
     {
-        QTest::addColumn<bool>("fileChanged");
+        QTest::addColumn<QString>("change");   // made to the file between the runs
         QTest::addColumn<bool>("earlierForm"); // the journal as written before entries had ids
-        QTest::newRow("unchanged file") << false << false;
-        QTest::newRow("changed file: not resumed") << true << false;
-        QTest::newRow("journal of the earlier form") << false << true;
+        QTest::newRow("unchanged file") << u"none"_qs << false;
+        QTest::newRow("touched file: not resumed") << u"touched"_qs << false;
+        // Same size and time: only the digest of its ends tells.
+        QTest::newRow("file rewritten in place: not resumed") << u"rewritten ends"_qs << false;
+        // Same size, time and ends: only the file's identity tells.
+        QTest::newRow("file replaced: not resumed") << u"replaced middle"_qs << false;
+        QTest::newRow("journal of the earlier form") << u"none"_qs << true;
     }
 
     void uploadCutShortGoesOnAtTheNextStart()
     {
-        QFETCH(bool, fileChanged);
+        QFETCH(QString, change);
         QFETCH(bool, earlierForm);
+        const bool fileChanged = change != u"none"_qs;
         const qint64 size = 3 << 20;
         const QString file = videoFile(u"journey.webm"_qs, size);
         const QString journal = m_dir.filePath(u"journal-%1.json"_qs.arg(++m_journals));
@@ -748,23 +805,39 @@ private slots:
         }
 
         m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
+        const QDateTime modified = QFileInfo(file).lastModified();
+        QByteArray bytes = fileBytes(file);
+        QString written = file;
+        if (change == u"rewritten ends"_qs) {
+            bytes[0] = char(~bytes[0]);
+        } else if (change == u"replaced middle"_qs) {
+            bytes[size / 2] = char(~bytes[size / 2]);
+            written = file + u".new"_qs;
+        }
+        if (change != u"touched"_qs && change != u"none"_qs) {
+            QVERIFY(writeFile(written, bytes));
+            if (written != file)
+                QVERIFY(QFile::remove(file) && QFile::rename(written, file));
+        }
         if (fileChanged) {
-            QFile touched(file);
-            QVERIFY(touched.open(QIODevice::ReadWrite));
-            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+            QFile changed(file);
+            QVERIFY(changed.open(QIODevice::ReadWrite));
+            QVERIFY(changed.setFileTime(change == u"touched"_qs ? modified.addSecs(60) : modified,
                                         QFileDevice::FileModificationTime));
         }
         const int requestsBefore = int(uploadLog().size());
         const int checksBefore = m_probes->checks.loadRelaxed();
         const auto second = catalogWith({}, journal);
         QAbstractItemModel *uploads = second->uploads();
-        if (fileChanged) {
-            QCOMPARE(uploads->rowCount(), 0);
-            QCOMPARE(fileBytes(journal), QByteArray("[]"));
-            return;
-        }
         QCOMPARE(uploads->rowCount(), 1);
         auto *job = uploads->data(uploads->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
+        if (fileChanged) {
+            QCOMPARE(job->state(), UploadJob::Failed);
+            QCOMPARE(job->reason(), u"journey.webm was changed or replaced since it was queued; it was not sent."_qs);
+            QCOMPARE(fileBytes(journal), QByteArray("[]"));
+            QCOMPARE(uploadLog().size(), requestsBefore);
+            return;
+        }
         QCOMPARE(job->playlistId(), playlist);
         QCOMPARE(finished(job), UploadJob::Done);
         // Checked once, before its session began.
@@ -780,6 +853,85 @@ private slots:
         QCOMPARE(serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
                  sha256Of(fileBytes(file)));
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
+    }
+
+    // The instance holds the video, but adding it to its playlist waits
+    // when the app quits: the next start adds it, and sends nothing again.
+    void addToPlaylistCutShortIsFinishedAtTheNextStart()
+    {
+        const QString journal = m_dir.filePath(u"adding-%1.json"_qs.arg(++m_journals));
+        const QString file = videoFile(u"almost.webm"_qs, 5000);
+        const qint64 playlist = seed({playlistSeed(u"Trips"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        m_server.post(u"/test/faults"_qs, {{u"add"_qs, QJsonArray {u"429:600"_qs}}});
+        {
+            const auto first = catalogWith({}, journal);
+            UploadJob *job = first->sendVideo(playlist, file);
+            QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+            QCOMPARE(job->state(), UploadJob::Running);
+        }
+        const QJsonArray videos = m_server.state().value(u"videos"_qs).toArray();
+        QCOMPARE(videos.size(), 1);
+        const qint64 videoId = qint64(videos.first()[u"id"_qs].toDouble());
+        const QJsonArray kept = QJsonDocument::fromJson(fileBytes(journal)).array();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first()[u"videoId"_qs].toInteger(), videoId);
+        QVERIFY(serverPlaylist(playlist).value(u"elements"_qs).toArray().isEmpty());
+
+        const qsizetype requestsBefore = uploadLog().size();
+        const auto second = catalogWith({}, journal);
+        QCOMPARE(second->uploads()->rowCount(), 1);
+        auto *job =
+                second->uploads()->data(second->uploads()->index(0, 0), UploadListModel::JobRole).value<UploadJob *>();
+        QCOMPARE(finished(job), UploadJob::Done);
+        QCOMPARE(uploadLog().size(), requestsBefore);
+        const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
+        QCOMPARE(elements.size(), 1);
+        QCOMPARE(qint64(elements.first()[u"videoId"_qs].toDouble()), videoId);
+        QCOMPARE(m_server.state().value(u"videos"_qs).toArray().size(), 1);
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+    }
+
+    // Two catalogs on one journal, as two app processes would have: neither
+    // takes up the other's upload, and neither's change loses the other's.
+    void aJournalSharedByTwoCatalogsKeepsEachOnesUploads()
+    {
+        const QString journal = m_dir.filePath(u"shared-%1.json"_qs.arg(++m_journals));
+        const QList<qint64> playlists = seed({playlistSeed(u"One"_qs, u"2026-01-01T00:00:00Z"_qs),
+                                              playlistSeed(u"Two"_qs, u"2026-01-01T00:00:00Z"_qs)});
+        // The first catalog's second chunk waits for a long time.
+        m_server.post(u"/test/faults"_qs,
+                      {{u"put"_qs, QJsonArray {u"ok"_qs, u"429:600"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const QString held = videoFile(u"held.webm"_qs, 3 << 20);
+        auto first = catalogWith({}, journal);
+        UploadJob *waiting = first->sendVideo(playlists[0], held);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->reason(), u"Waiting for the server"_qs, 20000);
+
+        {
+            const auto second = catalogWith({}, journal);
+            QCOMPARE(second->uploads()->rowCount(), 0); // the first one's, under way
+            UploadJob *own = second->sendVideo(playlists[1], videoFile(u"own.webm"_qs, 5000));
+            const UploadJob *queued = first->sendVideo(playlists[0], videoFile(u"queued.webm"_qs, 6000));
+            QCOMPARE(finished(own), UploadJob::Done);
+            QCOMPARE(queued->state(), UploadJob::Queued);
+        }
+        QStringList files;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(fileBytes(journal)).array())
+            files.append(QFileInfo(entry[u"file"_qs].toString()).fileName());
+        QCOMPARE(files, (QStringList {u"held.webm"_qs, u"queued.webm"_qs}));
+
+        // Once the first is gone, its uploads are free to be taken up.
+        first.reset();
+        m_server.post(u"/test/faults"_qs, {{u"put"_qs, QJsonArray()}});
+        const auto third = catalogWith({}, journal);
+        QCOMPARE(third->uploads()->rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(finished(third->uploads()
+                                      ->data(third->uploads()->index(row, 0), UploadListModel::JobRole)
+                                      .value<UploadJob *>()),
+                     UploadJob::Done);
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+        QCOMPARE(serverPlaylist(playlists[0]).value(u"elements"_qs).toArray().size(), 2);
+        QCOMPARE(serverPlaylist(playlists[1]).value(u"elements"_qs).toArray().size(), 1);
     }
 
     void queuedUploadsAreSentAtTheNextStart_data()
@@ -831,15 +983,20 @@ private slots:
             writeFile(files[1], randomBytes(6000));
         const auto second = catalogWith({}, journal);
         QAbstractItemModel *uploads = second->uploads();
-        QStringList requeued;
-        for (int row = 0; row < uploads->rowCount(); ++row)
-            requeued.append(
-                    uploads->data(uploads->index(row, 0), UploadListModel::JobRole).value<UploadJob *>()->file());
+        QList<UploadJob *> requeued;
+        QStringList requeuedFiles;
+        for (int row = 0; row < uploads->rowCount(); ++row) {
+            auto *job = uploads->data(uploads->index(row, 0), UploadListModel::JobRole).value<UploadJob *>();
+            if (job->state() == UploadJob::Failed) // the changed file, shown as not sent
+                continue;
+            requeued.append(job);
+            requeuedFiles.append(job->file());
+        }
         const QStringList expected = queuedFileChanged ? QStringList {files[0], files[2]} : files;
-        QCOMPARE(requeued, expected);
-        for (int row = 0; row < uploads->rowCount(); ++row)
-            QCOMPARE(finished(uploads->data(uploads->index(row, 0), UploadListModel::JobRole).value<UploadJob *>()),
-                     UploadJob::Done);
+        QCOMPARE(requeuedFiles, expected);
+        QCOMPARE(uploads->rowCount(), files.size());
+        for (UploadJob *job : std::as_const(requeued))
+            QCOMPARE(finished(job), UploadJob::Done);
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
 
         // Each went to its own playlist, as it was.

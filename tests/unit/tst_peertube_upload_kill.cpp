@@ -174,6 +174,54 @@ private slots:
         QCOMPARE(elements.first()[u"videoId"_qs].toInteger(), video.value(u"id"_qs).toInteger());
     }
 
+    // Two processes on one app-data folder: the second neither takes up
+    // the upload the first has under way nor loses it from the journal.
+    void secondProcessLeavesTheFirstOnesUploadAlone()
+    {
+        m_server.post(u"/test/reset"_qs);
+        const QString appData = m_dir.filePath(u"shared-app-data"_qs);
+        const QString journal = appData + u"/peertube-uploads.json"_qs;
+        const QString clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
+        const QString held = m_dir.filePath(u"held.webm"_qs);
+        const QString own = m_dir.filePath(u"own.webm"_qs);
+        // The player opens both; the held one is large enough for two chunks.
+        QByteArray bytes = fileBytes(clip);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(own, bytes));
+        bytes.append(QByteArray(int(2 * mib), '\0'));
+        QVERIFY(writeFile(held, bytes));
+        const qint64 playlist =
+                qint64(m_server.post(u"/test/seed"_qs,
+                                     {{u"playlists"_qs,
+                                       QJsonArray {QJsonObject {{u"displayName"_qs, u"Shared"_qs},
+                                                                {u"updatedAt"_qs, u"2026-01-01T00:00:00Z"_qs}}}}})
+                               .value(u"ids"_qs)
+                               .toArray()
+                               .first()
+                               .toDouble());
+        // The first process's second chunk waits for ten minutes.
+        m_server.post(u"/test/faults"_qs,
+                      {{u"put"_qs, QJsonArray {u"ok"_qs, u"429:600"_qs}}, {u"maxChunkSize"_qs, mib}});
+
+        SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), held});
+        QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() >= mib || first.finished(), 60000);
+        QVERIFY2(!first.finished(), qPrintable(first.lines().join(u'\n')));
+        {
+            SendProcess second(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), own});
+            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 60000);
+            QVERIFY2(second.process().exitCode() == 0 && second.lines().count(u"DONE"_qs) == 1,
+                     qPrintable(second.lines().join(u'\n')));
+        }
+        const QJsonArray kept = QJsonDocument::fromJson(fileBytes(journal)).array();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first()[u"file"_qs].toString(), held);
+        QVERIFY(!first.finished());
+        int sessions = 0;
+        for (const QJsonValue &request : m_server.state().value(u"uploads"_qs).toArray())
+            sessions += request[u"method"_qs] == u"POST"_qs;
+        QCOMPARE(sessions, 2);
+    }
+
     void cleanupTestCase() { m_server.stop(); }
 };
 

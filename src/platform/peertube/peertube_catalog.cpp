@@ -161,16 +161,23 @@ void PeerTubeCatalog::resumeJournaledUploads()
     for (const PeerTubeUploadJournal::Entry &entry : m_journal.entries()) {
         if (entry.instance != instance)
             continue; // another instance's, for a run configured for it
-        if (!entry.fileUnchanged()) {
-            qCInfo(lcServices, "Not sending %s: the file changed since it was queued.", qUtf8Printable(entry.file));
-            m_journal.remove(entry.id);
+        if (!m_journal.claim(entry.id)) {
+            qCInfo(lcServices, "Leaving %s to the process that is sending it.", qUtf8Printable(entry.file));
             continue;
         }
         auto *job = new UploadJob(entry.playlistId, entry.file, this);
         QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
-        job->setProgress(entry.offset, entry.size);
-        keepJournaledUntilOver(job, entry);
         m_uploads->append(job);
+        // Once the instance holds the video, only its place in the playlist is left.
+        if (entry.videoId <= 0 && !entry.fileUnchanged()) {
+            m_journal.remove(entry.id);
+            job->finish(UploadJob::Failed,
+                        QStringLiteral("%1 was changed or replaced since it was queued; it was not sent.")
+                                .arg(QFileInfo(entry.file).fileName()));
+            continue;
+        }
+        job->setProgress(entry.videoId > 0 ? entry.size : entry.offset, entry.size);
+        keepJournaledUntilOver(job, entry);
         m_queue.append(job);
     }
 }
@@ -456,6 +463,7 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
         return job;
     }
     const auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);
+    m_journal.claim(entry.id); // a fresh id: no one else can hold it
     m_journal.put(entry);
     keepJournaledUntilOver(job, entry);
     m_queue.append(job);
@@ -479,6 +487,11 @@ void PeerTubeCatalog::startNextUpload()
         else // still checking the video, or asking the instance for its limits or the account
             endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
     });
+    // The instance holds the video of an earlier run already.
+    if (const qint64 videoId = m_entries.value(job).videoId; videoId > 0) {
+        addToPlaylist(job, videoId);
+        return;
+    }
     // A session under way was checked before its first byte went out, and
     // its file is unchanged since; checking it again could only lose it.
     if (!m_entries.value(job).uploadId.isEmpty()) {
@@ -563,8 +576,7 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
     auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_entries.value(job));
     if (entry->uploadId.isEmpty()) {
         // A new session sends the file as it is now.
-        entry->size = source.size;
-        entry->modified = info.lastModified().toUTC();
+        entry->takeFileAsItIsNow();
         entry->offset = 0;
     }
     // A new session (also one that replaces a session the instance dropped)
@@ -590,12 +602,16 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
             [this, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
                 upload->deleteLater();
                 m_upload = nullptr;
-                m_journal.remove(entry->id);
                 if (!target)
                     return;
-                if (outcome == PeerTubeUpload::Done)
+                if (outcome == PeerTubeUpload::Done) {
+                    // Kept until the video is in its playlist: the app may
+                    // quit while the add waits, and the next start finishes it.
+                    entry->videoId = videoId;
+                    m_journal.put(*entry);
+                    m_entries.insert(target, *entry);
                     addToPlaylist(target, videoId);
-                else
+                } else
                     endUpload(target, outcome == PeerTubeUpload::Cancelled ? UploadJob::Cancelled : UploadJob::Failed,
                               reason);
             });
@@ -612,7 +628,7 @@ void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId)
             *m_session, this, request,
             [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
             [this, target](QNetworkReply *answer) {
-                if (!target)
+                if (!target || target->isOver())
                     return;
                 if (outcomeOf(httpStatusOf(answer)) == CatalogReply::Done)
                     endUpload(target, UploadJob::Done, {});

@@ -26,8 +26,9 @@
 // time, and added to their playlist. Nothing is asked of the instance before
 // someone is signed in; every model loads again once someone is. Uploads
 // queued or under way are kept in a journal; at the next start each is
-// queued again, in its order, if its file is unchanged, and one cut short
-// goes on where it stood.
+// queued again, in its order, if its file is unchanged, one cut short goes
+// on where it stood, and one whose video the instance holds is added to its
+// playlist. Entries another live process runs are left to it.
 class PeerTubeCatalog : public CatalogService {
     Q_OBJECT
     QML_ANONYMOUS

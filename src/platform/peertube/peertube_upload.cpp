@@ -11,19 +11,47 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+#include <limits>
+
 namespace {
 
 const QString waitingForServer = QStringLiteral("Waiting for the server");
+const QString waitingForSignIn = QStringLiteral("Waiting for sign-in");
+const char *const pastDeadline = "quorvellPastDeadline";
 
-// An answer that may be gone by the next attempt: no answer at all (a broken
-// connection, a time-out) or a 5xx.
-bool isTransient(QNetworkReply *answer)
+PeerTubeUpload::Deadline deadlineRule;
+
+// The answer's HTTP status; none (0) for a request cut off at its deadline,
+// whatever of its answer had come by then.
+int statusOf(QNetworkReply *answer)
 {
-    const int status = httpStatusOf(answer);
-    return status == 0 || status >= 500;
+    return answer->property(pastDeadline).toBool() ? 0 : httpStatusOf(answer);
 }
 
 } // namespace
+
+void PeerTubeUpload::setDeadline(Deadline deadline)
+{
+    deadlineRule = deadline;
+}
+
+int PeerTubeUpload::deadlineMs(qint64 bytes)
+{
+    return int(std::min<qint64>(deadlineRule.baseMs + bytes * 1000 / deadlineRule.floorBytesPerSecond,
+                                std::numeric_limits<int>::max()));
+}
+
+bool PeerTubeUpload::isTransient(QNetworkReply *answer) const
+{
+    const int status = statusOf(answer);
+    // 423: the instance still holds an earlier request of this upload
+    // open (its connection died without closing, or a proxy waits on it).
+    if (status == 0 || status >= 500 || status == 423)
+        return true;
+    // A 401 that the session still holds tokens after: their refresh failed
+    // for a passing reason (no answer, a 5xx), not because it was refused.
+    return status == 401 && m_session->hasRefreshToken() && !m_session->accessToken().isEmpty();
+}
 
 PeerTubeUpload::PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source source, qint64 chunkCap,
                                QObject *parent)
@@ -63,9 +91,21 @@ QNetworkRequest PeerTubeUpload::uploadRequest() const
 
 void PeerTubeUpload::send(const QNetworkRequest &request, PeerTubeSession::Send sendOnce, Handler done)
 {
-    auto tracked = [this, sendOnce = std::move(sendOnce)](QNetworkAccessManager &network, const QNetworkRequest &r) {
+    const qint64 bytes = request.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    auto tracked = [this, bytes, sendOnce = std::move(sendOnce)](QNetworkAccessManager &network,
+                                                                 const QNetworkRequest &r) {
         QNetworkReply *reply = sendOnce(network, r);
         m_current = reply;
+        // The stall timer alone lets a server that answers a byte at a
+        // time hold the upload for ever.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, [reply, bytes] {
+            qCInfo(lcServices, "An upload request of %lld bytes had no answer by its deadline.", bytes);
+            reply->setProperty(pastDeadline, true);
+            reply->abort();
+        });
+        deadline->start(deadlineMs(bytes));
         return reply;
     };
     PeerTubePatientSender::send(
@@ -88,7 +128,7 @@ void PeerTubeUpload::openSession()
     send(
             request, [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
             [this](QNetworkReply *answer) {
-                const int status = httpStatusOf(answer);
+                const int status = statusOf(answer);
                 if (status == 200 || status == 201) {
                     m_uploadId = readUploadId(answer->rawHeader("Location"));
                     if (m_uploadId.isEmpty()) {
@@ -154,7 +194,7 @@ void PeerTubeUpload::sendChunk()
 
 void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 length)
 {
-    const int status = httpStatusOf(answer);
+    const int status = statusOf(answer);
     if (status == 308) {
         m_failures = 0;
         m_chunk = nextChunkSize(length, m_chunkClock.elapsed(), m_cap);
@@ -187,7 +227,7 @@ void PeerTubeUpload::askWhereItStands()
             request,
             [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.put(r, QByteArray()); },
             [this](QNetworkReply *answer) {
-                const int status = httpStatusOf(answer);
+                const int status = statusOf(answer);
                 if (status == 308) {
                     m_failures = 0;
                     goOnAfter(answer);
@@ -217,7 +257,7 @@ void PeerTubeUpload::retryLater(QNetworkReply *answer, std::function<void()> aga
     }
     const int seconds = PeerTubePatientSender::retryAfterSeconds(answer->rawHeader("Retry-After"),
                                                                  PeerTubePatientSender::backoffSeconds(m_failures - 1));
-    emit waiting(waitingForServer);
+    emit waiting(statusOf(answer) == 401 ? waitingForSignIn : waitingForServer);
     m_retry.disconnect();
     connect(&m_retry, &QTimer::timeout, this, std::move(again));
     m_retry.start(seconds * 1000);

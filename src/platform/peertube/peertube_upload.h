@@ -14,10 +14,13 @@ class QNetworkReply;
 
 // One video sent to a PeerTube instance with its resumable upload: a
 // session opened with the video's metadata, then the file in chunks of
-// about a second of transfer each. After a broken connection or a 5xx it
-// asks the instance how much it holds and goes on from there, backing off
-// between attempts; a 429 waits as the instance asks. Cancelling deletes
-// the session on the instance.
+// about a second of transfer each. After a broken connection, a 5xx, a 423
+// (the instance still holds an earlier request open) or a 401 whose token
+// refresh failed for a passing reason it asks the instance how much it
+// holds and goes on from there, backing off between attempts; a 429 waits
+// as the instance asks. Every request has a deadline besides the stall
+// timer, so that an answer trickling in cannot hold the upload for ever.
+// Cancelling deletes the session on the instance.
 class PeerTubeUpload : public QObject {
     Q_OBJECT
 
@@ -28,6 +31,18 @@ public:
 
     enum Outcome { Done, Failed, Cancelled };
     Q_ENUM(Outcome)
+
+    // A request of n bytes gets baseMs + n / floorBytesPerSecond to be
+    // answered. The floor is far below any link an upload is worth trying
+    // on; chunks are sized to about a second of the link's own speed, so a
+    // healthy chunk ends long before its deadline.
+    struct Deadline {
+        int baseMs = PeerTubeSession::timeoutMs;
+        qint64 floorBytesPerSecond = qint64(64) << 10;
+    };
+    // For every upload from now on; tests shorten it.
+    static void setDeadline(Deadline deadline);
+    static int deadlineMs(qint64 bytes);
 
     struct Source {
         QString file;
@@ -70,6 +85,8 @@ private:
     // Goes on from the offset a 308 answer names.
     void goOnAfter(QNetworkReply *answer);
     void retryLater(QNetworkReply *answer, std::function<void()> again);
+    // Whether answer may be gone by the next attempt.
+    bool isTransient(QNetworkReply *answer) const;
     void send(const QNetworkRequest &request, PeerTubeSession::Send sendOnce, Handler done);
     QNetworkRequest uploadRequest() const;
     void finish(Outcome outcome, const QString &reason, qint64 videoId = 0);

@@ -21,10 +21,18 @@
 // displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
-// the answer), "503" or "429" for one upload request with a body; and
-// {quota, maxChunkSize}); POST /test/reset forgets all of it. Each upload
-// request in the state names the body bytes that reached the server
-// (received) and the answer's status and Range, once answered.
+// the answer), "trickle" (stored, then the answer comes a byte a second and
+// never ends), "expire" (every access token expires; a 401), "503", "423"
+// (the upload is locked, as while the real server holds an earlier request
+// open) or "429" (Retry-After 1; "429:N" asks for N seconds) for one upload
+// request with a body; ask: [...] the same for the questions (a PUT without
+// a body); add: [...] for adding a video to a playlist; token: ["503", ...]
+// for refreshing tokens; and {quota, maxChunkSize}); POST /test/reset
+// forgets all of it. Each upload request in the state names the body bytes
+// that reached the server (received), when it came (at, ms), and the
+// answer's status, Range, Retry-After and time (answeredAt), once answered.
+// A PUT whose Content-Range does not match its body is refused with a 400,
+// as the real server does.
 import { createHash, randomUUID } from 'node:crypto';
 import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -132,6 +140,27 @@ function fail(res, status, code, title) {
     }));
 }
 
+// Answers a request with a passing fault ("503", "423", "429" or "429:N");
+// false for anything else.
+function answerFault(res, fault) {
+    if (fault === '503') {
+        fail(res, 503, undefined, 'Service unavailable');
+        return true;
+    }
+    if (fault === '423') {
+        // As the upload library answers while it holds the file for an earlier request.
+        res.status(423).json({ error: { code: 'FileLocked', message: 'File locked' } });
+        return true;
+    }
+    const throttled = /^429(?::(\d+))?$/.exec(fault ?? '');
+    if (throttled) {
+        res.status(429).set('Retry-After', throttled[1] ?? '1').type('text/plain')
+            .send('Too many requests, please try again later.');
+        return true;
+    }
+    return false;
+}
+
 async function authenticated(req, res) {
     try {
         return await oauthFor(req).authenticate(new Request(req), new Response(res));
@@ -152,6 +181,8 @@ app.get('/api/v1/oauth-clients/local', (req, res) => {
 });
 
 app.post('/api/v1/users/token', express.urlencoded({ extended: false }), async (req, res) => {
+    if (req.body.grant_type === 'refresh_token' && answerFault(res, faults.token?.shift()))
+        return;
     const username = req.body.username;
     if (username === 'server-error')
         return fail(res, 503, 'service_unavailable', 'Service unavailable');
@@ -357,7 +388,7 @@ app.delete('/api/v1/video-playlists/:id', async (req, res) => {
 app.post('/api/v1/video-playlists/:id/videos', express.json(), async (req, res) => {
     const token = await authenticated(req, res);
     const playlist = token && ownPlaylist(req, res, token.user);
-    if (!playlist)
+    if (!playlist || answerFault(res, faults.add?.shift()))
         return;
     const video = videos.get(Number(req.body?.videoId));
     if (!video)
@@ -405,7 +436,9 @@ const completed = new Map(); // upload id -> video
 // over, before anything reads them (a 'data' listener would start the flow
 // early and lose what arrives before the library pipes the body).
 function countBody(req, res, next) {
-    req.logEntry = { method: req.method, range: req.headers['content-range'] ?? null, uploadId: null, received: 0 };
+    req.logEntry = {
+        method: req.method, range: req.headers['content-range'] ?? null, uploadId: null, received: 0, at: Date.now(),
+    };
     const push = req.push;
     req.push = function (chunk, ...rest) {
         if (chunk)
@@ -415,6 +448,8 @@ function countBody(req, res, next) {
     res.on('finish', () => {
         req.logEntry.status = res.statusCode;
         req.logEntry.answerRange = res.getHeader('range') ?? null;
+        req.logEntry.retryAfter = res.getHeader('retry-after') ?? null;
+        req.logEntry.answeredAt = Date.now();
     });
     next();
 }
@@ -427,13 +462,34 @@ async function uploadRoute(req, res, next) {
     const uploadId = new URL(req.url, 'http://localhost').searchParams.get('upload_id');
     req.logEntry.uploadId = uploadId;
     uploadLog.push(req.logEntry);
-    const hasBody = Number(req.headers['content-length'] ?? 0) > 0;
-    const fault = req.method === 'PUT' && hasBody ? faults.put.shift()
+    const length = Number(req.headers['content-length'] ?? 0);
+    if (req.method === 'PUT' && !rangeFits(req.headers['content-range'], length))
+        return fail(res, 400, undefined, 'Incorrect request parameters: Content-Range');
+    const hasBody = length > 0;
+    const fault = req.method === 'PUT' ? (hasBody ? faults.put : faults.ask ?? []).shift()
         : req.method === 'POST' ? faults.post.shift() : undefined;
-    if (fault === '503')
-        return fail(res, 503, undefined, 'Service unavailable');
-    if (fault === '429')
-        return res.status(429).set('Retry-After', '1').type('text/plain').send('Too many requests, please try again later.');
+    if (answerFault(res, fault))
+        return;
+    if (fault === 'expire') {
+        expireAccessTokens();
+        return fail(res, 401, 'invalid_token', 'Token is invalid');
+    }
+    if (fault === 'trickle') {
+        // Stored by the library; its answer then comes a byte a second, a
+        // field that never ends, until the client gives up.
+        const trickle = () => {
+            const socket = res.socket;
+            if (socket && !socket.trickling) {
+                socket.trickling = true;
+                socket.write('HTTP/1.1 308 Resume Incomplete\r\nX-Trickle: ');
+                const timer = setInterval(() => socket.write('.'), 1000);
+                socket.on('close', () => clearInterval(timer));
+            }
+            return res;
+        };
+        res.writeHead = trickle;
+        res.end = trickle;
+    }
     if (fault === 'drop') {
         // Stored by the library; the connection breaks before the answer.
         const cut = () => {
@@ -455,6 +511,17 @@ async function uploadRoute(req, res, next) {
     if (uploadId && completed.has(uploadId))
         return res.json({ video: completed.get(uploadId) });
     return uploads(req, res, next);
+}
+
+// Whether a PUT's Content-Range names as many bytes as its body holds:
+// "bytes S-E/TOTAL" with a body of E-S+1 bytes, or "bytes */TOTAL" without one.
+function rangeFits(range, length) {
+    const chunk = /^bytes (\d+)-(\d+)\/(\d+)$/.exec(range ?? '');
+    if (chunk) {
+        const [start, end, total] = chunk.slice(1).map(Number);
+        return start <= end && end < total && end - start + 1 === length;
+    }
+    return /^bytes \*\/\d+$/.test(range ?? '') && length === 0;
 }
 
 // The hash of a stored file, read as a stream: uploads may be gigabytes.
@@ -547,9 +614,13 @@ app.put('/test/sink', (req, res) => {
 
 app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests }));
 
-app.post('/test/expire-access-tokens', (req, res) => {
+function expireAccessTokens() {
     for (const saved of tokens.values())
         saved.accessTokenExpiresAt = new Date(Date.now() - 1000);
+}
+
+app.post('/test/expire-access-tokens', (req, res) => {
+    expireAccessTokens();
     res.json({});
 });
 
