@@ -891,6 +891,24 @@ private slots:
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
     }
 
+    // The instance holds the video, but adding it to its playlist fails for
+    // a passing reason: the add is asked again after a back-off, and the
+    // journal keeps the video's id meanwhile.
+    void aPassingFailureOfThePlaylistAddIsWaitedOut()
+    {
+        const QString journal = m_dir.filePath(u"add-failing-%1.json"_qs.arg(++m_journals));
+        const QString file = videoFile(u"patient.webm"_qs, 5000);
+        const qint64 playlist = seed({playlistSeed(u"Patience"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        m_server.post(u"/test/faults"_qs, {{u"add"_qs, QJsonArray {u"503"_qs, u"423"_qs}}});
+        const auto catalog = catalogWith({}, journal);
+        UploadJob *job = catalog->sendVideo(playlist, file);
+        QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+        QCOMPARE(QJsonDocument::fromJson(fileBytes(journal)).array().size(), 1);
+        QCOMPARE(finished(job), UploadJob::Done);
+        QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+        QCOMPARE(fileBytes(journal), QByteArray("[]"));
+    }
+
     // Two catalogs on one journal, as two app processes would have: neither
     // takes up the other's upload, and neither's change loses the other's.
     void aJournalSharedByTwoCatalogsKeepsEachOnesUploads()

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QJSEngine>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QNetworkReply>
@@ -618,7 +619,7 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
     upload->start(entry->uploadId);
 }
 
-void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId)
+void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId, int failures)
 {
     QPointer<UploadJob> target(job);
     QNetworkRequest request = m_session->apiRequest(u"/video-playlists/%1/videos"_qs.arg(job->playlistId()));
@@ -627,12 +628,25 @@ void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId)
     PeerTubePatientSender::send(
             *m_session, this, request,
             [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
-            [this, target](QNetworkReply *answer) {
+            [this, target, videoId, failures](QNetworkReply *answer) {
                 if (!target || target->isOver())
                     return;
-                if (outcomeOf(httpStatusOf(answer)) == CatalogReply::Done)
+                const int status = httpStatusOf(answer);
+                // The instance holds the video already: a passing failure
+                // (no answer, a 5xx, still throttled) is waited out, as the
+                // upload's own are, rather than leave the video outside
+                // its playlist.
+                const bool passing = status == 0 || status >= 500 || status == 423 || status == 429;
+                if (outcomeOf(status) == CatalogReply::Done)
                     endUpload(target, UploadJob::Done, {});
-                else
+                else if (passing && failures + 1 < PeerTubeUpload::maxFailures) {
+                    target->setReason(QStringLiteral("Waiting for the server"));
+                    QTimer::singleShot(PeerTubePatientSender::backoffSeconds(failures) * 1000, this,
+                                       [this, target, videoId, failures] {
+                                           if (target && !target->isOver())
+                                               addToPlaylist(target, videoId, failures + 1);
+                                       });
+                } else
                     endUpload(target, UploadJob::Failed,
                               QStringLiteral("The video was sent but could not be added to the playlist: %1")
                                       .arg(reasonOf(answer)));

@@ -84,7 +84,8 @@ private:
     // Asks the instance for its chunk limit, once, and the account, then sends job.
     void uploadWithLimits(UploadJob *job);
     void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
-    void addToPlaylist(UploadJob *job, qint64 videoId);
+    // failures: passing failures of this add so far, for its back-off.
+    void addToPlaylist(UploadJob *job, qint64 videoId, int failures = 0);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
     void resumeJournaledUploads();
     // Keeps job's entry, already in the journal, there until the job ends.

@@ -3,6 +3,7 @@
 #include "platform/peertube/file_put_reply.h"
 #include "platform/peertube/peertube_catalog_answers.h"
 #include "platform/peertube/peertube_patient_sender.h"
+#include "platform/services/bounded_answer.h"
 #include "platform/services/logging.h"
 #include "platform/signin/sign_in_http.h"
 
@@ -145,7 +146,7 @@ void PeerTubeUpload::openSession()
                     return;
                 }
                 finish(Failed,
-                       QStringLiteral("The instance refused the video: %1").arg(problemOf(status, answer->readAll())));
+                       QStringLiteral("The instance refused the video: %1").arg(problemOf(status, readWholeAnswer(answer))));
             });
 }
 
@@ -202,7 +203,7 @@ void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 l
         return;
     }
     if (status == 200 || status == 201) {
-        const qint64 videoId = readCreatedId(answer->readAll(), u"video"_qs);
+        const qint64 videoId = readCreatedId(readWholeAnswer(answer), u"video"_qs);
         if (videoId > 0)
             finish(Done, {}, videoId);
         else
@@ -215,7 +216,7 @@ void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 l
         retryLater(answer, [this] { askWhereItStands(); });
         return;
     }
-    finish(Failed, QStringLiteral("The instance refused the video: %1").arg(problemOf(status, answer->readAll())));
+    finish(Failed, QStringLiteral("The instance refused the video: %1").arg(problemOf(status, readWholeAnswer(answer))));
 }
 
 void PeerTubeUpload::askWhereItStands()
@@ -244,7 +245,7 @@ void PeerTubeUpload::askWhereItStands()
                 } else {
                     finish(Failed,
                            QStringLiteral("The instance refused the video: %1")
-                                   .arg(problemOf(status, answer->readAll())));
+                                   .arg(problemOf(status, readWholeAnswer(answer))));
                 }
             });
 }
