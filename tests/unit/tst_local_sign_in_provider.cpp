@@ -233,6 +233,33 @@ private slots:
         m_issuedTokens.append(later.token);
     }
 
+    // A name's failures are forgotten a day after the last one: one more
+    // failure then starts a new count instead of holding the name back.
+    void failuresAreForgottenADayAfterTheLast_data()
+    {
+        QTest::addColumn<qint64>("laterSecs");
+        QTest::addColumn<int>("counted");
+        const qint64 day = std::chrono::seconds(AccountStore::failureMemory).count();
+        QTest::newRow("a minute short of a day") << day - 60 << AccountStore::freeFailures;
+        QTest::newRow("a minute past a day") << day + 60 << 1;
+    }
+
+    void failuresAreForgottenADayAfterTheLast()
+    {
+        QFETCH(qint64, laterSecs);
+        QFETCH(int, counted);
+        AccountStore store(m_accountsFile);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i + 1 < AccountStore::freeFailures; ++i)
+            QCOMPARE(store.signIn(u"admin"_qs, u"guess"_qs, now).outcome, SignInReply::Refused);
+        const QDateTime later = now.addSecs(laterSecs);
+        QCOMPARE(store.signIn(u"admin"_qs, u"guess"_qs, later).outcome, SignInReply::Refused);
+        QList<AccountStore::HeldBack> names;
+        QVERIFY(store.heldBack(later.addSecs(-1), &names).ok());
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first().failures, counted);
+    }
+
     void sessionEndsWhenItExpiresItsPasswordChangesOrItsAccountGoes()
     {
         const QString token = signInForToken(u"admin"_qs, password);

@@ -9,11 +9,11 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QJSEngine>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtConcurrent>
 #include <algorithm>

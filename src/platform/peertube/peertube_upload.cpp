@@ -146,7 +146,8 @@ void PeerTubeUpload::openSession()
                     return;
                 }
                 finish(Failed,
-                       QStringLiteral("The instance refused the video: %1").arg(problemOf(status, readWholeAnswer(answer))));
+                       QStringLiteral("The instance refused the video: %1")
+                               .arg(problemOf(status, readWholeAnswer(answer))));
             });
 }
 
@@ -216,7 +217,8 @@ void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 l
         retryLater(answer, [this] { askWhereItStands(); });
         return;
     }
-    finish(Failed, QStringLiteral("The instance refused the video: %1").arg(problemOf(status, readWholeAnswer(answer))));
+    finish(Failed,
+           QStringLiteral("The instance refused the video: %1").arg(problemOf(status, readWholeAnswer(answer))));
 }
 
 void PeerTubeUpload::askWhereItStands()
