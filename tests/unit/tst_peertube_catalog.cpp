@@ -687,11 +687,17 @@ private slots:
         job->cancel();
         QCOMPARE(finished(job), UploadJob::Cancelled);
 
-        const QJsonArray log = uploadLog();
-        const QString uploadId = log.at(1)[u"uploadId"_qs].toString();
+        const QString uploadId = uploadLog().at(1)[u"uploadId"_qs].toString();
         QVERIFY(!uploadId.isEmpty());
-        QCOMPARE(log.last()[u"method"_qs].toString(), u"DELETE"_qs);
-        QCOMPARE(log.last()[u"uploadId"_qs].toString(), uploadId);
+        // The next job may open its session before the deletion arrives.
+        const auto deleted = [this, &uploadId] {
+            for (const QJsonValue &request : uploadLog()) {
+                if (request[u"method"_qs] == u"DELETE"_qs && request[u"uploadId"_qs] == uploadId)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(deleted(), 20000);
         // The next job goes on.
         QCOMPARE(finished(queued), UploadJob::Done);
         QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
