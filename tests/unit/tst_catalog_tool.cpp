@@ -1,5 +1,6 @@
 #include "fake_video_probe.h"
 #include "platform/catalog/local_catalog.h"
+#include "small_disk.h"
 #include "test_files.h"
 
 #include <QAbstractItemModel>
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -275,23 +275,14 @@ private slots:
 #else
         QFETCH(bool, smallDisk);
         // A real file system that fills up: a tmpfs of 4 MiB under the catalog.
-        struct Unmount {
-            QByteArray path;
-            ~Unmount()
-            {
-                if (!path.isEmpty())
-                    ::umount2(path.constData(), MNT_DETACH);
-            }
-        } mounted;
+        SmallDisk disk;
         QString reason;
         std::function<void()> limit;
         if (smallDisk) {
-            const QByteArray path = QFile::encodeName(catalog());
             QVERIFY(QDir().mkpath(catalog()));
-            if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+            if (const QString why = disk.mount(catalog(), 4); !why.isEmpty())
                 QSKIP(qPrintable(u"mounting a small tmpfs needs root with CAP_SYS_ADMIN (%1); "
-                                 "the file-size limit row still runs"_qs.arg(QString::fromLocal8Bit(strerror(errno)))));
-            mounted.path = path;
+                                 "the file-size limit row still runs"_qs.arg(why)));
             reason = u"The disk is full (folder %1)"_qs.arg(QDir::toNativeSeparators(catalog() + u"/media/tmp"_qs));
         } else {
             limit = [] {

@@ -2,6 +2,7 @@
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/local_catalog.h"
 #include "platform/catalog/local_catalog_store.h"
+#include "small_disk.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>
@@ -168,6 +169,28 @@ private slots:
     }
 
     void cleanup() { m_store.reset(); }
+
+    // A change that cannot even make the media folder's lock, on a full
+    // disk, says that the disk is full, not that another program holds it.
+    void aFullDiskIsSaidToBeFull()
+    {
+        m_store.reset();
+        SmallDisk disk;
+        QVERIFY(QDir().mkpath(folder()));
+        if (const QString why = disk.mount(folder(), 4); !why.isEmpty())
+            QSKIP(qPrintable(u"mounting a small tmpfs needs root with CAP_SYS_ADMIN (%1)"_qs.arg(why)));
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        QVERIFY(m_store->open().ok());
+        const qint64 kept = create(u"Kept"_qs);
+        SmallDisk::fill(m_dir->filePath(u"catalog/filler"_qs));
+        const LocalCatalogStore::Result refused = m_store->createPlaylist(u"More"_qs, {});
+        QCOMPARE(refused.status, LocalCatalogStore::Result::Failed);
+        const QString full = u"The disk is full (folder %1)"_qs.arg(QDir::toNativeSeparators(folder() + u"/media"_qs));
+        QVERIFY2(refused.message.contains(full), qPrintable(refused.message));
+        QFile::remove(m_dir->filePath(u"catalog/filler"_qs));
+        QCOMPARE(playlistIds(), QList<qint64> {kept});
+        m_store.reset();
+    }
 
     void playlistsComeNewestChangeFirstAndPageThrough()
     {

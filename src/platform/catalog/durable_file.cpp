@@ -142,6 +142,15 @@ QString DurableFile::folder() const
     return QFileInfo(m_partPath).path();
 }
 
+QString DurableFile::lockFileProblem(const QString &folder)
+{
+    // A lock file holds a few bytes: on a disk with no room it cannot be written.
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < 65536
+            ? writeProblem(ENOSPC, folder)
+            : QStringLiteral("cannot make a lock file in %1").arg(shown(folder));
+}
+
 bool DurableFile::open(QString *problem)
 {
     if (!QDir().mkpath(folder())) {
@@ -149,11 +158,7 @@ bool DurableFile::open(QString *problem)
         return false;
     }
     if (!m_lock->tryLock(0)) {
-        // A lock file holds a few bytes: on a disk with no room it cannot be written.
-        const QStorageInfo disk(folder());
-        *problem = disk.isValid() && disk.bytesAvailable() < 65536
-                ? writeProblem(ENOSPC, folder())
-                : QStringLiteral("cannot make a lock file in %1").arg(shown(folder()));
+        *problem = lockFileProblem(folder());
         return false;
     }
     // Unbuffered: append() writes to the handle itself.

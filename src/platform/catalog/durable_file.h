@@ -26,6 +26,8 @@ public:
 
     // Writes bytes to target the same way, unless target exists.
     static bool write(const QString &target, const QByteArray &bytes, const QString &tmpFolder, QString *problem);
+    // Why a lock file could not be made in folder: a full disk is said plainly.
+    static QString lockFileProblem(const QString &folder);
     // The part and lock files in tmpFolder whose writers are gone (a part
     // file with no live lock, a lock whose process has died), by name.
     static QStringList abandoned(const QString &tmpFolder);

@@ -56,16 +56,24 @@ bool isMediaName(const QString &relative)
 // leftover. Held for milliseconds; one left by a dead process is taken over.
 class MediaLock {
 public:
-    explicit MediaLock(const QString &folder) : m_lock(QDir(folder).filePath(QStringLiteral("media/.lock")))
+    explicit MediaLock(const QString &folder)
+        : m_media(QDir(folder).filePath(QStringLiteral("media"))),
+          m_lock(QDir(m_media).filePath(QStringLiteral(".lock")))
     {
         m_lock.setStaleLockTime(30000);
         m_locked = m_lock.tryLock(lockWaitMs);
     }
     bool locked() const { return m_locked; }
-    // Why a change could not take the lock.
-    static QString heldElsewhere() { return QStringLiteral("another program keeps it locked"); }
+    // Why a change could not take the lock: held by another program, or
+    // not made at all (a full disk, say).
+    QString why() const
+    {
+        return m_lock.error() == QLockFile::LockFailedError ? QStringLiteral("another program keeps it locked")
+                                                            : DurableFile::lockFileProblem(m_media);
+    }
 
 private:
+    QString m_media;
     QLockFile m_lock;
     bool m_locked = false;
 };
@@ -407,7 +415,7 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
     }
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot create the playlist"), MediaLock::heldElsewhere());
+        return failed(QStringLiteral("Cannot create the playlist"), lock.why());
     if (!picture.isNull()) {
         if (Result stored = storeThumbnail(picture, &thumbnail); !stored.ok())
             return stored;
@@ -437,7 +445,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeWithFiles(const QString &what
 {
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(what, MediaLock::heldElsewhere());
+        return failed(what, lock.why());
     QStringList files;
     {
         Transaction transaction(database());
@@ -620,7 +628,7 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
     const QString what = QStringLiteral("Cannot add the video");
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(what, MediaLock::heldElsewhere());
+        return failed(what, lock.why());
     const auto record = [&]() -> Result {
         Transaction transaction(database());
         if (!transaction.isOpen())
@@ -755,7 +763,7 @@ LocalCatalogStore::Result LocalCatalogStore::check(QStringList *problems)
     // meanwhile, so that a change under way is not taken for a fault.
     const MediaLock lock(m_folder);
     if (!lock.locked())
-        return failed(QStringLiteral("Cannot check"), MediaLock::heldElsewhere());
+        return failed(QStringLiteral("Cannot check"), lock.why());
     const Transaction snapshot(database(), Transaction::Read);
     if (!snapshot.isOpen())
         return failed(QStringLiteral("Cannot check"), snapshot.error());
