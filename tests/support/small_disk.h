@@ -51,11 +51,9 @@ public:
         if (!filler.open(QIODevice::WriteOnly))
             return;
         const QByteArray block(64 * 1024, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) { }
         // What is left is less than a block: fill it byte by byte.
-        while (filler.write("f", 1) == 1 && filler.flush()) {
-        }
+        while (filler.write("f", 1) == 1 && filler.flush()) { }
     }
 
 private:

@@ -897,6 +897,21 @@ private slots:
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
     }
 
+    // Cancelled while its video waits to go into the playlist: the video the
+    // instance holds already is deleted, not left outside any playlist.
+    void cancelWhileAddingDeletesTheSentVideo()
+    {
+        const qint64 playlist = seed({playlistSeed(u"Unwanted"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        m_server.post(u"/test/faults"_qs, {{u"add"_qs, QJsonArray {u"429:600"_qs}}});
+        const auto catalog = catalogWith();
+        UploadJob *job = catalog->sendVideo(playlist, videoFile(u"unwanted.webm"_qs, 5000));
+        QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+        QCOMPARE(m_server.state().value(u"videos"_qs).toArray().size(), 1);
+        job->cancel();
+        QCOMPARE(finished(job), UploadJob::Cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.state().value(u"videos"_qs).toArray().isEmpty(), 20000);
+    }
+
     // The instance holds the video, but adding it to its playlist fails for
     // a passing reason: the add is asked again after a back-off, and the
     // journal keeps the video's id meanwhile.

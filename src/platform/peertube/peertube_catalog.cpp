@@ -485,8 +485,16 @@ void PeerTubeCatalog::startNextUpload()
             return;
         if (m_upload)
             m_upload->cancel();
-        else // still checking the video, or asking the instance for its limits or the account
+        else {
+            // Cancelled while its video is being added to the playlist: the
+            // instance holds it already, and it goes, as a cancelled
+            // upload's session does, rather than stay outside any playlist.
+            if (const qint64 videoId = m_entries.value(target).videoId; videoId > 0)
+                deleteSentVideo(videoId);
+            // Else still checking the video, or asking the instance for its
+            // limits or the account: nothing is on the instance yet.
             endUpload(target, UploadJob::Cancelled, QStringLiteral("Cancelled."));
+        }
     });
     // The instance holds the video of an earlier run already.
     if (const qint64 videoId = m_entries.value(job).videoId; videoId > 0) {
@@ -654,6 +662,18 @@ void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId, int failures
             [target](int) {
                 if (target)
                     target->setReason(QStringLiteral("Waiting for the server"));
+            });
+}
+
+void PeerTubeCatalog::deleteSentVideo(qint64 videoId)
+{
+    m_session->sendAuthorized(
+            this, m_session->apiRequest(u"/videos/%1"_qs.arg(videoId)),
+            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
+            [videoId](QNetworkReply *answer) {
+                if (outcomeOf(httpStatusOf(answer)) != CatalogReply::Done)
+                    qCWarning(lcServices, "The cancelled video %lld stays on the instance: %s", videoId,
+                              qUtf8Printable(reasonOf(answer)));
             });
 }
 

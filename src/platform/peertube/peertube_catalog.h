@@ -86,6 +86,8 @@ private:
     void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
     // failures: passing failures of this add so far, for its back-off.
     void addToPlaylist(UploadJob *job, qint64 videoId, int failures = 0);
+    // Deletes a video this catalog sent, once its job was cancelled.
+    void deleteSentVideo(qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
     void resumeJournaledUploads();
     // Keeps job's entry, already in the journal, there until the job ends.

@@ -545,6 +545,22 @@ app.all('/api/v1/videos/upload-resumable', countBody, express.json(), uploadRout
     res.json({ video: completed.get(file.id) });
 });
 
+// After the resumable upload's own route, which takes DELETE too.
+app.delete('/api/v1/videos/:id', async (req, res) => {
+    const token = await authenticated(req, res);
+    if (!token)
+        return;
+    const video = videos.get(Number(req.params.id));
+    if (!video)
+        return fail(res, 404, undefined, 'Video not found');
+    if (video.owner !== token.user.username)
+        return fail(res, 403, undefined, 'Cannot remove video of another user');
+    videos.delete(video.id);
+    for (const playlist of playlists.values())
+        playlist.elements = playlist.elements.filter(e => e.videoId !== video.id);
+    res.status(204).end();
+});
+
 app.post('/test/seed', express.json(), (req, res) => {
     const ids = [];
     for (const seed of req.body.playlists) {
