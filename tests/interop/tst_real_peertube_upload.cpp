@@ -1,0 +1,312 @@
+#include "fake_video_probe.h"
+#include "platform/peertube/peertube_catalog.h"
+#include "platform/peertube/peertube_sign_in_provider.h"
+#include "real_peertube.h"
+#include "sign_in_answer.h"
+#include "test_files.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 mib = qint64(1) << 20;
+
+QByteArray sha256Of(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// One run of peertube-send as the admin, its output read line by line.
+class SendProcess {
+public:
+    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine().trimmed()));
+        });
+        m_process.start(QStringLiteral(QUORVELL_PEERTUBE_SEND),
+                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData} + sendArguments);
+        m_process.write(RealPeerTube::adminPassword.toUtf8() + '\n');
+    }
+
+    ~SendProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QString output() const { return m_lines.join(u'\n'); }
+    QProcess &process() { return m_process; }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    bool succeeded() const
+    {
+        return finished() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0
+                && m_lines.contains(u"DONE"_qs);
+    }
+
+    qint64 lastProgress() const
+    {
+        for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
+            if (line->startsWith(u"PROGRESS "_qs))
+                return line->section(u' ', 1, 1).toLongLong();
+        }
+        return -1;
+    }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+// A TCP relay in front of the server that, once cutAfter bytes have gone
+// towards the server, cuts the client off in the middle of its request but
+// keeps the server's side of that connection open: the server still waits
+// for the rest of the chunk and holds the upload locked. The held
+// connection is let go once the server has answered 423 Locked to the
+// client's next request.
+class HoldingRelay : public QObject {
+public:
+    HoldingRelay(quint16 target, qint64 cutAfter) : m_target(target), m_cutAfter(cutAfter)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &HoldingRelay::accept);
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    int lockedAnswers() const { return m_lockedAnswers; }
+    bool cut() const { return m_cut; }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            auto *upstream = new QTcpSocket(this); // outlives the client when held
+            upstream->connectToHost(QHostAddress::LocalHost, m_target);
+            QPointer<QTcpSocket> clientSide(client);
+            connect(client, &QTcpSocket::readyRead, this, [this, client, upstream] {
+                QByteArray bytes = client->readAll();
+                // The server answers only to its own name: requests come
+                // through as if sent to it directly.
+                bytes.replace("\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\n",
+                              "\r\nHost: 127.0.0.1:" + QByteArray::number(m_target) + "\r\n");
+                upstream->write(bytes);
+                m_towardsServer += bytes.size();
+                if (!m_cut && m_towardsServer > m_cutAfter) {
+                    m_cut = true;
+                    m_held = upstream;
+                    client->abort();
+                }
+            });
+            connect(client, &QTcpSocket::disconnected, this, [this, upstream] {
+                if (upstream != m_held)
+                    upstream->disconnectFromHost();
+            });
+            connect(upstream, &QTcpSocket::readyRead, this, [this, upstream, clientSide] {
+                const QByteArray bytes = upstream->readAll();
+                if (upstream == m_held)
+                    return;
+                if (bytes.contains("HTTP/1.1 423 ")) {
+                    ++m_lockedAnswers;
+                    if (m_held) {
+                        m_held->abort();
+                        m_held->deleteLater();
+                        m_held = nullptr;
+                    }
+                }
+                if (clientSide)
+                    clientSide->write(bytes);
+            });
+            connect(upstream, &QTcpSocket::disconnected, this, [upstream, clientSide] {
+                if (clientSide)
+                    clientSide->disconnectFromHost();
+                upstream->deleteLater();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    quint16 m_target;
+    qint64 m_cutAfter;
+    qint64 m_towardsServer = 0;
+    bool m_cut = false;
+    QPointer<QTcpSocket> m_held;
+    int m_lockedAnswers = 0;
+};
+
+} // namespace
+
+// Sending videos to a real PeerTube server the way the app does, in a
+// process of its own (peertube-send), and removing them with the app's
+// catalog: what the server holds afterwards is fetched back and compared
+// byte for byte with what was sent.
+class TestRealPeerTubeUpload : public QObject {
+    Q_OBJECT
+
+private:
+    RealPeerTube m_server;
+    QString m_token; // the admin's, for the checks
+    QTemporaryDir m_dir;
+    QList<qint64> m_playlists; // removed again at the end
+
+    qint64 newPlaylist(const QString &title)
+    {
+        const qint64 id = m_server.createPlaylist(m_token, title);
+        if (id != 0)
+            m_playlists.append(id);
+        return id;
+    }
+
+    // The one video in playlist matches bytes; its id, or 0.
+    qint64 checkTheServerHolds(qint64 playlist, const QByteArray &bytes)
+    {
+        const QList<qint64> videos = m_server.videosOf(playlist, m_token);
+        if (videos.size() != 1) {
+            qWarning("The playlist holds %lld videos", qint64(videos.size()));
+            return 0;
+        }
+        const QByteArray stored = m_server.storedFile(videos.first(), m_token);
+        if (stored.size() != bytes.size() || sha256Of(stored) != sha256Of(bytes)) {
+            qWarning("The server keeps %lld bytes, not the %lld sent", qint64(stored.size()), qint64(bytes.size()));
+            return 0;
+        }
+        return videos.first();
+    }
+
+    // A real video of about size bytes (noise, so that it does not
+    // compress), made with the ffmpeg tool.
+    QString makeVideo(const QString &name, qint64 size)
+    {
+        const QString file = m_dir.filePath(name);
+        const int seconds = int(std::max<qint64>(1, size / (5 * mib)));
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ffmpeg.start(u"ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                                    u"testsrc=size=640x360:rate=25,noise=alls=100:allf=t"_qs, u"-t"_qs,
+                                    QString::number(seconds), u"-c:v"_qs, u"mpeg4"_qs, u"-q:v"_qs, u"2"_qs, file});
+        if (!ffmpeg.waitForFinished(300'000) || ffmpeg.exitCode() != 0)
+            return {};
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString missing = RealPeerTube::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QVERIFY(m_dir.isValid());
+        m_token = m_server.tokenOf(u"admin"_qs, RealPeerTube::adminPassword);
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        for (const qint64 playlist : std::as_const(m_playlists)) {
+            for (const qint64 video : m_server.videosOf(playlist, m_token))
+                m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
+            m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(playlist), m_token);
+        }
+    }
+
+    // A small video goes in whole; the app's catalog then removes it from
+    // its playlist, and the playlist.
+    void smallVideoGoesInAndIsRemoved()
+    {
+        const qint64 playlist = newPlaylist(u"Interop small"_qs);
+        QVERIFY(playlist != 0);
+        const QString clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
+        {
+            SendProcess send(m_server.instance(), m_dir.filePath(u"small"_qs),
+                             {u"--playlist"_qs, QString::number(playlist), clip});
+            QTRY_VERIFY_WITH_TIMEOUT(send.finished(), 120000);
+            QVERIFY2(send.succeeded(), qPrintable(send.output()));
+        }
+        QVERIFY(checkTheServerHolds(playlist, fileBytes(clip)) != 0);
+
+        auto session = std::make_shared<PeerTubeSession>(m_server.instance());
+        PeerTubeSignInProvider provider(session);
+        QCOMPARE(answerOf(provider.signIn(u"admin"_qs, RealPeerTube::adminPassword)).outcome, SignInReply::Accepted);
+        PeerTubeSettings settings;
+        settings.instance = m_server.instance();
+        PeerTubeCatalog catalog(
+                session, settings, [] { return std::make_unique<FakeVideoProbe>(); },
+                m_dir.filePath(u"small-catalog/peertube-uploads.json"_qs));
+        const auto answered = [](CatalogReply *reply) {
+            if (!reply->isFinished())
+                QSignalSpy(reply, &CatalogReply::finished).wait(30000);
+            return reply->outcome();
+        };
+        const qint64 entry = m_server.get(u"/api/v1/video-playlists/%1/videos"_qs.arg(playlist), m_token)
+                                     .object()
+                                     .value(u"data")
+                                     .toArray()
+                                     .first()[u"id"_qs]
+                                     .toInteger();
+        QCOMPARE(answered(catalog.removeVideo(playlist, entry)), CatalogReply::Done);
+        QCOMPARE(m_server.videosOf(playlist, m_token), QList<qint64>());
+        QCOMPARE(answered(catalog.removePlaylist(playlist)), CatalogReply::Done);
+        QCOMPARE(m_server.get(u"/api/v1/video-playlists/%1"_qs.arg(playlist), m_token).status, 404);
+    }
+
+    // Killed in the middle of a chunk and started again, the send goes on
+    // from the journal and the server ends up with the file as it is.
+    void killedMidChunkTheFileStillArrivesWhole()
+    {
+        const QString file = makeVideo(u"large.mp4"_qs, 100 * mib);
+        QVERIFY2(!file.isEmpty(), "ffmpeg makes the video");
+        const QByteArray bytes = fileBytes(file);
+        QVERIFY2(bytes.size() >= 80 * mib, qPrintable(QString::number(bytes.size())));
+        const qint64 playlist = newPlaylist(u"Interop large"_qs);
+        QVERIFY(playlist != 0);
+        const QString appData = m_dir.filePath(u"large"_qs);
+        {
+            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file});
+            QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > bytes.size() / 3 || first.finished(), 180000);
+            QVERIFY2(!first.finished(), qPrintable(first.output()));
+            first.process().kill();
+            QVERIFY(first.process().waitForFinished(10000));
+            QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
+        }
+        {
+            SendProcess second(m_server.instance(), appData, {});
+            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 300000);
+            QVERIFY2(second.succeeded(), qPrintable(second.output()));
+        }
+        QVERIFY(checkTheServerHolds(playlist, bytes) != 0);
+    }
+
+    // The server answers 423 Locked while it still holds an earlier request
+    // of the upload: the send waits that out instead of failing.
+    void lockedUploadIsWaitedOut()
+    {
+        const QString file = makeVideo(u"held.mp4"_qs, 16 * mib);
+        QVERIFY2(!file.isEmpty(), "ffmpeg makes the video");
+        const QByteArray bytes = fileBytes(file);
+        const qint64 playlist = newPlaylist(u"Interop locked"_qs);
+        QVERIFY(playlist != 0);
+        HoldingRelay relay(quint16(m_server.instance().port()), 3 * mib);
+        QVERIFY(relay.port() != 0);
+        QUrl throughRelay = m_server.instance();
+        throughRelay.setPort(relay.port());
+        {
+            SendProcess send(throughRelay, m_dir.filePath(u"locked"_qs),
+                             {u"--playlist"_qs, QString::number(playlist), file});
+            QTRY_VERIFY_WITH_TIMEOUT(send.finished(), 300000);
+            QVERIFY2(relay.cut(), "the relay cut a request short");
+            QVERIFY2(relay.lockedAnswers() > 0, "the server answered 423 Locked");
+            QVERIFY2(send.succeeded(), qPrintable(send.output()));
+        }
+        QVERIFY(checkTheServerHolds(playlist, bytes) != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealPeerTubeUpload)
+#include "tst_real_peertube_upload.moc"
