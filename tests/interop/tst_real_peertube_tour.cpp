@@ -1,0 +1,75 @@
+#include "real_peertube.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+// The screenshot tour, in the real app under Xvfb, on a real PeerTube
+// server: what it made there is then looked at through the server's API.
+// Its pictures stay in the build folder (interop-tour/) as the run's record.
+class TestRealPeerTubeTour : public QObject {
+    Q_OBJECT
+
+private:
+    RealPeerTube m_server;
+    QString m_token;
+
+    QJsonArray adminPlaylists()
+    {
+        return m_server.get(u"/api/v1/accounts/admin/video-playlists?count=100&sort=-createdAt"_qs, m_token)
+                .object()
+                .value(u"data")
+                .toArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString missing = RealPeerTube::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        m_token = m_server.tokenOf(u"admin"_qs, RealPeerTube::adminPassword);
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    void tourLeavesWhatItMadeOnTheServer()
+    {
+        qint64 before = 0;
+        for (const QJsonValue &playlist : adminPlaylists())
+            before = std::max(before, playlist[u"id"_qs].toInteger());
+
+        const QString pictures = QStringLiteral(QUORVELL_INTEROP_TOUR_DIR);
+        QDir(pictures).removeRecursively();
+        QProcess tour;
+        tour.setProcessChannelMode(QProcess::ForwardedChannels);
+        tour.start(u"xvfb-run"_qs, {u"-a"_qs, u"-s"_qs, u"-screen 0 1280x800x24"_qs, QStringLiteral(QUORVELL_TOUR),
+                                    u"--peertube"_qs, m_server.instance().toString(), pictures});
+        QVERIFY(tour.waitForFinished(300'000));
+        QCOMPARE(tour.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tour.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(pictures + u"/20-video-sent.png"_qs));
+
+        // What the tour made: its seeded playlists, the one made through the
+        // form with a picture, and the video sent from the preview.
+        QHash<QString, QJsonObject> made;
+        for (const QJsonValue &playlist : adminPlaylists()) {
+            if (playlist[u"id"_qs].toInteger() > before)
+                made.insert(playlist[u"displayName"_qs].toString(), playlist.toObject());
+        }
+        QCOMPARE(made.size(), 4);
+        QVERIFY(!made.value(u"Late show"_qs).value(u"thumbnailPath").toString().isEmpty());
+        QVERIFY(!made.value(u"Weekend sports"_qs).value(u"thumbnailPath").toString().isEmpty());
+        QCOMPARE(made.value(u"Morning show"_qs).value(u"videosLength").toInt(), 1);
+        QCOMPARE(made.value(u"Evening news"_qs).value(u"videosLength").toInt(), 2);
+        QCOMPARE(m_server.fetch(QUrl(made.value(u"Late show"_qs).value(u"thumbnailPath").toString())).status, 200);
+
+        for (const QJsonObject &playlist : std::as_const(made)) {
+            const qint64 id = playlist.value(u"id").toInteger();
+            for (const qint64 video : m_server.videosOf(id, m_token))
+                m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
+            m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(id), m_token);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealPeerTubeTour)
+#include "tst_real_peertube_tour.moc"
