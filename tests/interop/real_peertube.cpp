@@ -59,9 +59,9 @@ QString RealPeerTube::tokenOf(const QString &user, const QString &password)
         m_clientSecret = client.value(u"client_secret").toString();
     }
     QByteArray form;
-    for (const auto &[name, value] : {std::pair {"client_id", m_clientId}, std::pair {"client_secret", m_clientSecret},
-                                      std::pair {"grant_type", u"password"_qs}, std::pair {"username", user},
-                                      std::pair {"password", password}})
+    for (const auto &[name, value] :
+         {std::pair {"client_id", m_clientId}, std::pair {"client_secret", m_clientSecret},
+          std::pair {"grant_type", u"password"_qs}, std::pair {"username", user}, std::pair {"password", password}})
         form += (form.isEmpty() ? "" : "&") + QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
     QNetworkRequest request(instance().resolved(QUrl(QStringLiteral("/api/v1/users/token"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -156,9 +156,9 @@ QString RealPeerTube::sql(const QString &statement)
 {
     QProcess psql;
     psql.setProcessChannelMode(QProcess::SeparateChannels);
-    psql.start(QStringLiteral("psql"), {u"-h"_qs, u"127.0.0.1"_qs, u"-p"_qs, environment("PEERTUBE_PG_PORT"), u"-U"_qs,
-                                        u"postgres"_qs, u"-d"_qs, u"peertube_prod"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs,
-                                        u"-qtAX"_qs, u"-c"_qs, statement});
+    psql.start(QStringLiteral("psql"),
+               {u"-h"_qs, u"127.0.0.1"_qs, u"-p"_qs, environment("PEERTUBE_PG_PORT"), u"-U"_qs, u"postgres"_qs,
+                u"-d"_qs, u"peertube_prod"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-qtAX"_qs, u"-c"_qs, statement});
     if (!psql.waitForFinished(30'000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
         qWarning("psql failed: %s", psql.readAllStandardError().constData());
         return {};

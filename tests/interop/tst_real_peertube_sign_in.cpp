@@ -1,3 +1,4 @@
+#include "loopback_relay.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "real_peertube.h"
 #include "sign_in_answer.h"
@@ -5,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 // Signing in to a real PeerTube server with the app's provider: each
@@ -17,9 +19,11 @@ private:
     QString m_adminToken;
     QList<qint64> m_madeUsers; // removed again at the end
 
-    std::unique_ptr<PeerTubeSignInProvider> provider()
+    std::unique_ptr<PeerTubeSignInProvider> provider(QUrl instance = {})
     {
-        return std::make_unique<PeerTubeSignInProvider>(std::make_shared<PeerTubeSession>(m_server.instance()));
+        if (instance.isEmpty())
+            instance = m_server.instance();
+        return std::make_unique<PeerTubeSignInProvider>(std::make_shared<PeerTubeSession>(instance));
     }
 
     // Who the server says a token belongs to; empty when it takes no such token.
@@ -32,14 +36,13 @@ private:
     // A new administrator of the test's own; its id.
     qint64 newAdministrator(const QString &name, const QString &password)
     {
-        const RealPeerTube::Answer made =
-                m_server.send("POST", QStringLiteral("/api/v1/users"), m_adminToken,
-                              {{u"username"_qs, name},
-                               {u"password"_qs, password},
-                               {u"email"_qs, name + u"@example.org"_qs},
-                               {u"role"_qs, 0},
-                               {u"videoQuota"_qs, -1},
-                               {u"videoQuotaDaily"_qs, -1}});
+        const RealPeerTube::Answer made = m_server.send("POST", QStringLiteral("/api/v1/users"), m_adminToken,
+                                                        {{u"username"_qs, name},
+                                                         {u"password"_qs, password},
+                                                         {u"email"_qs, name + u"@example.org"_qs},
+                                                         {u"role"_qs, 0},
+                                                         {u"videoQuota"_qs, -1},
+                                                         {u"videoQuotaDaily"_qs, -1}});
         const qint64 id = made.object().value(u"user").toObject().value(u"id").toInteger();
         if (id == 0)
             qWarning("Cannot make %s: %s", qPrintable(name), qPrintable(made.describe()));
@@ -81,8 +84,8 @@ private slots:
                                        << QString();
         QTest::newRow("moderator") << u"moderator"_qs << RealPeerTube::moderatorPassword << SignInReply::Accepted
                                    << QString();
-        QTest::newRow("plain user") << u"plainuser"_qs << RealPeerTube::plainUserPassword
-                                    << SignInReply::NotPermitted << u"This account is not an administrator"_qs;
+        QTest::newRow("plain user") << u"plainuser"_qs << RealPeerTube::plainUserPassword << SignInReply::NotPermitted
+                                    << u"This account is not an administrator"_qs;
         QTest::newRow("wrong password") << u"admin"_qs << u"not the password"_qs << SignInReply::Refused
                                         << u"Incorrect username/email or password"_qs;
     }
@@ -114,6 +117,30 @@ private slots:
         }
     }
 
+    // The server's rate limit answers 429 with a Retry-After; the app says
+    // how long to wait. The limit is reached from an address of the test's
+    // own (the relay says the requests come from there), so that the other
+    // tests' requests still go through.
+    void throttledSignInSaysHowLongToWait()
+    {
+        LoopbackRelay relay(quint16(m_server.instance().port()));
+        const auto part = [] { return QByteArray::number(QRandomGenerator::global()->bounded(1, 255)); };
+        relay.forwardFor("10.77." + part() + '.' + part());
+        QUrl throughRelay = m_server.instance();
+        throughRelay.setPort(relay.port());
+        int status = 0;
+        for (int sent = 0; sent < 500 && status != 429; ++sent)
+            status = m_server.fetch(throughRelay.resolved(QUrl(u"/api/v1/config"_qs))).status;
+        QCOMPARE(status, 429);
+
+        const SignInAnswer answer = answerOf(provider(throughRelay)->signIn(u"admin"_qs, RealPeerTube::adminPassword));
+        QCOMPARE(answer.outcome, SignInReply::Unreachable);
+        QVERIFY2(QRegularExpression(u"^the instance takes no more sign-in attempts for [0-9]+ s$"_qs)
+                         .match(answer.reason)
+                         .hasMatch(),
+                 qPrintable(answer.reason));
+    }
+
     // Two-factor sign-in, turned on through the API for an administrator of
     // the test's own, with the codes an authenticator app would show.
     void twoFactorCodeIsAskedForAndChecked()
@@ -124,8 +151,8 @@ private slots:
         QVERIFY(id != 0);
         const QString own = m_server.tokenOf(name, password);
         QVERIFY(!own.isEmpty());
-        const RealPeerTube::Answer request = m_server.send(
-                "POST", u"/api/v1/users/%1/two-factor/request"_qs.arg(id), own, {{u"currentPassword"_qs, password}});
+        const RealPeerTube::Answer request = m_server.send("POST", u"/api/v1/users/%1/two-factor/request"_qs.arg(id),
+                                                           own, {{u"currentPassword"_qs, password}});
         const QJsonObject otp = request.object().value(u"otpRequest").toObject();
         const QString secret = otp.value(u"secret").toString();
         QVERIFY2(!secret.isEmpty(), qPrintable(request.describe()));

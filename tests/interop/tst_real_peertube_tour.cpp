@@ -41,8 +41,9 @@ private slots:
         QDir(pictures).removeRecursively();
         QProcess tour;
         tour.setProcessChannelMode(QProcess::ForwardedChannels);
-        tour.start(u"xvfb-run"_qs, {u"-a"_qs, u"-s"_qs, u"-screen 0 1280x800x24"_qs, QStringLiteral(QUORVELL_TOUR),
-                                    u"--peertube"_qs, m_server.instance().toString(), pictures});
+        tour.start(u"xvfb-run"_qs,
+                   {u"-a"_qs, u"-s"_qs, u"-screen 0 1280x800x24"_qs, QStringLiteral(QUORVELL_TOUR), u"--peertube"_qs,
+                    m_server.instance().toString(), pictures});
         QVERIFY(tour.waitForFinished(300'000));
         QCOMPARE(tour.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tour.exitCode(), 0);

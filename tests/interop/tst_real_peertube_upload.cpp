@@ -1,4 +1,5 @@
 #include "fake_video_probe.h"
+#include "loopback_relay.h"
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "real_peertube.h"
@@ -6,11 +7,8 @@
 #include "test_files.h"
 
 #include <QCryptographicHash>
-#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,81 +65,6 @@ private:
     QStringList m_lines;
 };
 
-// A TCP relay in front of the server that, once cutAfter bytes have gone
-// towards the server, cuts the client off in the middle of its request but
-// keeps the server's side of that connection open: the server still waits
-// for the rest of the chunk and holds the upload locked. The held
-// connection is let go once the server has answered 423 Locked to the
-// client's next request.
-class HoldingRelay : public QObject {
-public:
-    HoldingRelay(quint16 target, qint64 cutAfter) : m_target(target), m_cutAfter(cutAfter)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &HoldingRelay::accept);
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    int lockedAnswers() const { return m_lockedAnswers; }
-    bool cut() const { return m_cut; }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *client = m_server.nextPendingConnection()) {
-            auto *upstream = new QTcpSocket(this); // outlives the client when held
-            upstream->connectToHost(QHostAddress::LocalHost, m_target);
-            QPointer<QTcpSocket> clientSide(client);
-            connect(client, &QTcpSocket::readyRead, this, [this, client, upstream] {
-                QByteArray bytes = client->readAll();
-                // The server answers only to its own name: requests come
-                // through as if sent to it directly.
-                bytes.replace("\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\n",
-                              "\r\nHost: 127.0.0.1:" + QByteArray::number(m_target) + "\r\n");
-                upstream->write(bytes);
-                m_towardsServer += bytes.size();
-                if (!m_cut && m_towardsServer > m_cutAfter) {
-                    m_cut = true;
-                    m_held = upstream;
-                    client->abort();
-                }
-            });
-            connect(client, &QTcpSocket::disconnected, this, [this, upstream] {
-                if (upstream != m_held)
-                    upstream->disconnectFromHost();
-            });
-            connect(upstream, &QTcpSocket::readyRead, this, [this, upstream, clientSide] {
-                const QByteArray bytes = upstream->readAll();
-                if (upstream == m_held)
-                    return;
-                if (bytes.contains("HTTP/1.1 423 ")) {
-                    ++m_lockedAnswers;
-                    if (m_held) {
-                        m_held->abort();
-                        m_held->deleteLater();
-                        m_held = nullptr;
-                    }
-                }
-                if (clientSide)
-                    clientSide->write(bytes);
-            });
-            connect(upstream, &QTcpSocket::disconnected, this, [upstream, clientSide] {
-                if (clientSide)
-                    clientSide->disconnectFromHost();
-                upstream->deleteLater();
-            });
-        }
-    }
-
-    QTcpServer m_server;
-    quint16 m_target;
-    qint64 m_cutAfter;
-    qint64 m_towardsServer = 0;
-    bool m_cut = false;
-    QPointer<QTcpSocket> m_held;
-    int m_lockedAnswers = 0;
-};
-
 } // namespace
 
 // Sending videos to a real PeerTube server the way the app does, in a
@@ -189,9 +112,10 @@ private:
         const int seconds = int(std::max<qint64>(1, size / (5 * mib)));
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ffmpeg.start(u"ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                                    u"testsrc=size=640x360:rate=25,noise=alls=100:allf=t"_qs, u"-t"_qs,
-                                    QString::number(seconds), u"-c:v"_qs, u"mpeg4"_qs, u"-q:v"_qs, u"2"_qs, file});
+        ffmpeg.start(u"ffmpeg"_qs,
+                     {u"-v"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                      u"testsrc=size=640x360:rate=25,noise=alls=100:allf=t"_qs, u"-t"_qs, QString::number(seconds),
+                      u"-c:v"_qs, u"mpeg4"_qs, u"-q:v"_qs, u"2"_qs, file});
         if (!ffmpeg.waitForFinished(300'000) || ffmpeg.exitCode() != 0)
             return {};
         return file;
@@ -292,7 +216,8 @@ private slots:
         const QByteArray bytes = fileBytes(file);
         const qint64 playlist = newPlaylist(u"Interop locked"_qs);
         QVERIFY(playlist != 0);
-        HoldingRelay relay(quint16(m_server.instance().port()), 3 * mib);
+        LoopbackRelay relay(quint16(m_server.instance().port()));
+        relay.cutAfter(3 * mib);
         QVERIFY(relay.port() != 0);
         QUrl throughRelay = m_server.instance();
         throughRelay.setPort(relay.port());

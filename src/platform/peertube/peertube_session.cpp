@@ -33,10 +33,18 @@ void PeerTubeSession::setBearer(QNetworkRequest &request, const QString &token)
     request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
 }
 
-void PeerTubeSession::withClient(QObject *context, std::function<void(const QString &problem)> done)
+// Seconds from a Retry-After given in seconds; -1 when there is none.
+static int retryAfterSecondsOf(QNetworkReply *answer)
+{
+    bool isNumber = false;
+    const int seconds = answer->rawHeader("Retry-After").trimmed().toInt(&isNumber);
+    return isNumber && seconds >= 0 ? seconds : -1;
+}
+
+void PeerTubeSession::withClient(QObject *context, std::function<void(const std::optional<Grant> &failure)> done)
 {
     if (m_client) {
-        done({});
+        done(std::nullopt);
         return;
     }
     QNetworkReply *answer = m_network.get(apiRequest(u"/oauth-clients/local"_qs));
@@ -47,24 +55,33 @@ void PeerTubeSession::withClient(QObject *context, std::function<void(const QStr
                 status == 200 ? readClientAnswer(readWholeAnswer(answer)) : std::nullopt;
         if (client) {
             m_client = client;
-            done({});
+            done(std::nullopt);
             return;
         }
-        QString problem = QStringLiteral("the instance's sign-in client could not be had: %1")
+        Grant failure;
+        failure.httpStatus = status;
+        // The instance's rate limit counts this request too, and is
+        // usually what stops a sign-in before its token request.
+        if (status == 429) {
+            failure.answer.kind = PeerTubeTokenAnswer::TooManyAttempts;
+            failure.retryAfterSeconds = retryAfterSecondsOf(answer);
+        }
+        failure.problem = QStringLiteral("the instance's sign-in client could not be had: %1")
                                   .arg(status == 200 ? QStringLiteral("the answer is malformed") : failureOf(answer));
         if (status == 403)
-            problem += QStringLiteral(" (an instance answers only to the host name it is configured with)");
-        qCWarning(lcSignIn, "PeerTube instance %s: %s", qUtf8Printable(originOf(m_instance)), qUtf8Printable(problem));
-        done(problem);
+            failure.problem += QStringLiteral(" (an instance answers only to the host name it is configured with)");
+        qCWarning(lcSignIn, "PeerTube instance %s: %s", qUtf8Printable(originOf(m_instance)),
+                  qUtf8Printable(failure.problem));
+        done(failure);
     });
 }
 
 void PeerTubeSession::grantTokens(QObject *context, const QList<std::pair<QByteArray, QString>> &grant,
                                   const QString &code, GrantHandler done)
 {
-    withClient(context, [this, context, grant, code, done](const QString &clientProblem) {
-        if (!clientProblem.isEmpty()) {
-            done({{}, 0, -1, clientProblem});
+    withClient(context, [this, context, grant, code, done](const std::optional<Grant> &clientFailure) {
+        if (clientFailure) {
+            done(*clientFailure);
             return;
         }
         QList<std::pair<QByteArray, QString>> form {{"client_id", m_client->id}, {"client_secret", m_client->secret}};
@@ -80,9 +97,7 @@ void PeerTubeSession::grantTokens(QObject *context, const QList<std::pair<QByteA
             result.httpStatus = httpStatusOf(answer);
             result.answer =
                     readTokenAnswer(result.httpStatus, answer->rawHeader("x-peertube-otp"), readWholeAnswer(answer));
-            bool isNumber = false;
-            const int retryAfter = answer->rawHeader("Retry-After").trimmed().toInt(&isNumber);
-            result.retryAfterSeconds = isNumber && retryAfter >= 0 ? retryAfter : -1;
+            result.retryAfterSeconds = retryAfterSecondsOf(answer);
             if (result.answer.kind == PeerTubeTokenAnswer::Unanswered) {
                 result.problem =
                         result.httpStatus == 200 ? QStringLiteral("the token answer is malformed") : failureOf(answer);

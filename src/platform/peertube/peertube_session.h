@@ -83,7 +83,7 @@ signals:
     void tokensChanged();
 
 private:
-    void withClient(QObject *context, std::function<void(const QString &problem)> done);
+    void withClient(QObject *context, std::function<void(const std::optional<Grant> &failure)> done);
     void sendWithToken(QObject *context, QNetworkRequest request, Send send, AnswerHandler done, bool mayRefresh);
     static void setBearer(QNetworkRequest &request, const QString &token);
 
