@@ -58,11 +58,11 @@ target_sources(quorvell PRIVATE
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
     src/platform/services/bounded_answer.cpp src/platform/services/bounded_answer.h
-    src/platform/services/host_services.cpp src/platform/services/host_services.h
+    src/platform/host/host_services.cpp src/platform/host/host_services.h
     src/platform/services/logging.cpp src/platform/services/logging.h
     src/platform/services/owned_continuation.h
     src/platform/preferences/json_file_preferences_store.cpp src/platform/preferences/json_file_preferences_store.h
-    src/platform/services/platform_services.cpp src/platform/services/platform_services.h
+    src/platform/host/platform_services.cpp src/platform/host/platform_services.h
     src/platform/preferences/preferences_store.cpp src/platform/preferences/preferences_store.h
     src/provider/auth_controller.cpp src/provider/auth_controller.h
     src/view/animation_clock.cpp src/view/animation_clock.h
@@ -131,7 +131,7 @@ target_include_directories(quorvell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The generated type registrations include each QML_ELEMENT header by its bare name.
 target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/config ${CMAKE_SOURCE_DIR}/src/platform/catalog ${CMAKE_SOURCE_DIR}/src/platform/fonts ${CMAKE_SOURCE_DIR}/src/platform/media
-    ${CMAKE_SOURCE_DIR}/src/platform/peertube ${CMAKE_SOURCE_DIR}/src/platform/preferences ${CMAKE_SOURCE_DIR}/src/platform/services
+    ${CMAKE_SOURCE_DIR}/src/platform/peertube ${CMAKE_SOURCE_DIR}/src/platform/preferences ${CMAKE_SOURCE_DIR}/src/platform/services ${CMAKE_SOURCE_DIR}/src/platform/host
     ${CMAKE_SOURCE_DIR}/src/platform/signin ${CMAKE_SOURCE_DIR}/src/provider
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC

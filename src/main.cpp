@@ -2,9 +2,9 @@
 #include "app/frame_probe.h"
 #include "app/single_instance.h"
 #include "app/startup_report.h"
-#include "platform/services/host_services.h"
+#include "platform/host/host_services.h"
+#include "platform/host/platform_services.h"
 #include "platform/services/logging.h"
-#include "platform/services/platform_services.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -3,7 +3,7 @@
 #include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
 #include "app/picture_cache.h"
-#include "platform/services/platform_services.h"
+#include "platform/host/platform_services.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "app/application_settings.h"
-#include "platform/services/host_services.h"
-#include "platform/services/platform_services.h"
+#include "platform/host/host_services.h"
+#include "platform/host/platform_services.h"
 
 #include <QQmlEngine>
 #include <QStandardPaths>

@@ -1,5 +1,6 @@
 #include "log_capture.h"
 #include "peertube_test_server.h"
+#include "platform/peertube/peertube_settings.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/signin/sign_in_settings.h"
 #include "sign_in_answer.h"
@@ -323,23 +324,27 @@ private slots:
         QFETCH(QString, problemKey);
         QString path;
         writeSettings(content, &path);
-        const SignInSettings settings = SignInSettings::read(path);
+        const SignInSettings file = SignInSettings::read(path);
+        QCOMPARE(file.provider, SignInSettings::Provider::PeerTube);
+        QString problem;
+        const std::optional<PeerTubeSettings> settings = PeerTubeSettings::fromSignInSettings(file, &problem);
         if (!problemKey.isEmpty()) {
-            QCOMPARE(settings.provider, SignInSettings::Provider::None);
-            QVERIFY2(settings.problem.contains(problemKey), qPrintable(settings.problem));
+            QVERIFY(!settings);
+            QVERIFY2(problem.contains(problemKey) && problem.startsWith(file.source), qPrintable(problem));
             return;
         }
-        QCOMPARE(settings.provider, SignInSettings::Provider::PeerTube);
-        QVERIFY(settings.problem.isEmpty());
+        QVERIFY2(settings, qPrintable(problem));
         // Only the origin is kept: requests are made under /api/v1 of it.
-        QVERIFY(settings.peerTube.instance.path().isEmpty());
+        QVERIFY(settings->instance.path().isEmpty());
     }
 
     void settingsDefaultsAndPrivacies()
     {
         QString path;
         writeSettings("{\"provider\":\"peertube\",\"instance\":\"https://tube.example.org\"}", &path);
-        const PeerTubeSettings defaults = SignInSettings::read(path).peerTube;
+        QString problem;
+        const PeerTubeSettings defaults =
+                PeerTubeSettings::fromSignInSettings(SignInSettings::read(path), &problem).value();
         QCOMPARE(defaults.instance, QUrl(u"https://tube.example.org"_qs));
         QCOMPARE(defaults.channel, QString());
         QCOMPARE(defaults.playlistPrivacy, PeerTubePrivacy::Private);
@@ -348,7 +353,8 @@ private slots:
         writeSettings("{\"provider\":\"peertube\",\"instance\":\"https://tube.example.org\",\"channel\":\"news\","
                       "\"playlistPrivacy\":\"public\",\"videoPrivacy\":\"unlisted\"}",
                       &path);
-        const PeerTubeSettings chosen = SignInSettings::read(path).peerTube;
+        const PeerTubeSettings chosen =
+                PeerTubeSettings::fromSignInSettings(SignInSettings::read(path), &problem).value();
         QCOMPARE(chosen.channel, u"news"_qs);
         QCOMPARE(chosen.playlistPrivacy, PeerTubePrivacy::Public);
         QCOMPARE(chosen.videoPrivacy, PeerTubePrivacy::Unlisted);

@@ -1,5 +1,5 @@
 #include "app/application_settings.h"
-#include "platform/services/platform_services.h"
+#include "platform/host/platform_services.h"
 #include "test_https_server.h"
 
 #include <QDirIterator>

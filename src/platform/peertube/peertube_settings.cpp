@@ -64,3 +64,11 @@ std::optional<PeerTubeSettings> PeerTubeSettings::fromJson(const QJsonObject &ob
     }
     return settings;
 }
+
+std::optional<PeerTubeSettings> PeerTubeSettings::fromSignInSettings(const SignInSettings &file, QString *problem)
+{
+    std::optional<PeerTubeSettings> settings = fromJson(file.providerPart, problem);
+    if (!settings)
+        *problem = QStringLiteral("%1: %2").arg(file.source, *problem);
+    return settings;
+}

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct SignInSettings;
+
 // Who may see a playlist or video made on the instance; the values are the
 // instance's own privacy ids.
 enum class PeerTubePrivacy { Public = 1, Unlisted = 2, Private = 3 };
@@ -25,4 +27,8 @@ struct PeerTubeSettings {
     // instance that is not a bare HTTPS origin (plain HTTP only on this
     // machine's loopback interface).
     static std::optional<PeerTubeSettings> fromJson(const QJsonObject &object, QString *problem);
+
+    // The same, from the sign-in settings file that chose PeerTube; the
+    // problem then names the file as well.
+    static std::optional<PeerTubeSettings> fromSignInSettings(const SignInSettings &file, QString *problem);
 };

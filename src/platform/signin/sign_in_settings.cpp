@@ -48,13 +48,10 @@ SignInSettings SignInSettings::read(const QString &filePath)
     if (provider == u"local")
         return {};
     if (provider == u"peertube") {
-        QString problem;
-        const std::optional<PeerTubeSettings> peerTube = PeerTubeSettings::fromJson(object, &problem);
-        if (!peerTube)
-            return unusable(QStringLiteral("%1: %2").arg(shown, problem));
         SignInSettings settings;
         settings.provider = Provider::PeerTube;
-        settings.peerTube = *peerTube;
+        settings.providerPart = object;
+        settings.source = shown;
         return settings;
     }
     if (provider != u"oidc")

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/peertube/peertube_settings.h"
-
+#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
@@ -10,7 +9,8 @@
 // used. The file is the only setting the app reads. For OpenID Connect:
 //   {"provider": "oidc", "issuer": "https://…", "clientId": "…",
 //    "clientSecret": "…" (optional)}
-// For PeerTube, see PeerTubeSettings.
+// For any other provider the file's object is handed over as it is, for
+// that provider to read its own keys (PeerTube: see PeerTubeSettings).
 struct SignInSettings {
     enum class Provider { Local, OpenIdConnect, PeerTube, None };
 
@@ -19,7 +19,8 @@ struct SignInSettings {
     QUrl issuer;
     QString clientId;
     QString clientSecret;
-    PeerTubeSettings peerTube;
+    QJsonObject providerPart; // the whole object, for a provider that reads its own keys
+    QString source;           // the file, as people see its name
 
     static QString defaultFilePath();
     static SignInSettings read(const QString &filePath);

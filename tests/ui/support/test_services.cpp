@@ -1,8 +1,8 @@
 #include "test_services.h"
 
 #include "platform/catalog/local_catalog.h"
+#include "platform/host/platform_services.h"
 #include "platform/preferences/json_file_preferences_store.h"
-#include "platform/services/platform_services.h"
 #include "platform/signin/local_sign_in_provider.h"
 #include "platform/signin/oidc_sign_in_provider.h"
 #include "support/fake_video_probe.h"

@@ -1,14 +1,14 @@
-#include "platform/services/host_services.h"
+#include "platform/host/host_services.h"
 
 #include "platform/catalog/local_catalog.h"
 #include "platform/catalog/multimedia_video_probe.h"
 #include "platform/fonts/web_font_loader.h"
+#include "platform/host/platform_services.h"
 #include "platform/media/file_dialog_picker.h"
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/preferences/json_file_preferences_store.h"
 #include "platform/services/logging.h"
-#include "platform/services/platform_services.h"
 #include "platform/signin/account_store.h"
 #include "platform/signin/local_sign_in_provider.h"
 #include "platform/signin/oidc_sign_in_provider.h"
@@ -51,28 +51,35 @@ void registerFonts(PlatformServices &services)
 
 // Registers the sign-in service the settings choose. A PeerTube instance
 // serves the catalog too, through the same session: then that catalog is
-// registered here as well.
-void registerSignIn(PlatformServices &services, const SignInSettings &settings)
+// registered here as well, and the answer is true.
+bool registerSignIn(PlatformServices &services, const SignInSettings &settings)
 {
-    if (settings.provider == SignInSettings::Provider::None) {
-        qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(settings.problem));
-        return;
-    }
+    const auto none = [](const QString &problem) {
+        qCWarning(lcServices, "No sign-in service: %s.", qUtf8Printable(problem));
+        return false;
+    };
+    if (settings.provider == SignInSettings::Provider::None)
+        return none(settings.problem);
     if (settings.provider == SignInSettings::Provider::OpenIdConnect) {
         services.registerSignIn(
                 std::make_unique<OidcSignInProvider>(settings.issuer, settings.clientId, settings.clientSecret));
-        return;
+        return false;
     }
     if (settings.provider == SignInSettings::Provider::PeerTube) {
-        registerPeerTubeServices(services, settings.peerTube, PeerTubeUploadJournal::defaultFilePath());
-        return;
+        QString problem;
+        const std::optional<PeerTubeSettings> peerTube = PeerTubeSettings::fromSignInSettings(settings, &problem);
+        if (!peerTube)
+            return none(problem);
+        registerPeerTubeServices(services, *peerTube, PeerTubeUploadJournal::defaultFilePath());
+        return true;
     }
     const QString accounts = AccountStore::defaultFilePath();
     if (accounts.isEmpty()) {
         qCWarning(lcServices, "This host has no per-user data folder; running without a sign-in service.");
-        return;
+        return false;
     }
     services.registerSignIn(std::make_unique<LocalSignInProvider>(accounts));
+    return false;
 }
 
 void registerLocalCatalog(PlatformServices &services)
@@ -98,10 +105,9 @@ void registerHostServices(PlatformServices &services)
 {
     registerPreferences(services);
     registerFonts(services);
-    const SignInSettings settings = SignInSettings::read(SignInSettings::defaultFilePath());
-    registerSignIn(services, settings);
+    const bool onPeerTube = registerSignIn(services, SignInSettings::read(SignInSettings::defaultFilePath()));
     services.registerSystemUi(std::make_unique<SystemUiService>());
     services.registerPicker(std::make_unique<FileDialogPicker>());
-    if (settings.provider != SignInSettings::Provider::PeerTube)
+    if (!onPeerTube)
         registerLocalCatalog(services);
 }

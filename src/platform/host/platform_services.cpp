@@ -1,4 +1,4 @@
-#include "platform/services/platform_services.h"
+#include "platform/host/platform_services.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
