@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,27 +271,47 @@ private slots:
         QVERIFY2(read < 64 << 20, qPrintable(QString::number(read)));
     }
 
+    // Without a deadline the reader seeks through all 4 GiB of the file,
+    // for a minute or more; stopped at its deadline, it reads a fraction.
     void givesUpAtItsDeadline()
     {
         VideoFacts facts;
         QString problem;
+        const qint64 before = bytesReadByThisProcess();
         QVERIFY(!probe(path(u"endless.mkv"_qs), &facts, &problem, 300ms));
+        const qint64 read = bytesReadByThisProcess() - before;
         QVERIFY2(problem.startsWith(QDir::toNativeSeparators(path(u"endless.mkv"_qs))
                                     + u" is not a video the player can show: "_qs)
                          && problem.endsWith(u" within 0.3 seconds."_qs),
                  qPrintable(problem));
+        QVERIFY2(read < qint64(1) << 30, qPrintable(QString::number(read)));
     }
 
+    // Called off once it is well into the file, it stops there.
     void stopsWhenCancelled()
     {
         FfmpegVideoProbe probe;
-        auto cancelled = std::make_shared<std::atomic_bool>(true);
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
         probe.setCancelFlag(cancelled);
         VideoFacts facts;
         QString problem;
-        QVERIFY(!probe.probe(path(u"endless.mkv"_qs), &facts, &problem));
+        const qint64 before = bytesReadByThisProcess();
+        QFuture<bool> probing =
+                QtConcurrent::run([&] { return probe.probe(path(u"endless.mkv"_qs), &facts, &problem); });
+        const auto stop = qScopeGuard([&] {
+            *cancelled = true;
+            probing.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bytesReadByThisProcess() - before > 16 << 20 || probing.isFinished(), 60'000);
+        *cancelled = true;
+        QVERIFY(!probing.result());
+        const qint64 read = bytesReadByThisProcess() - before;
         QCOMPARE(problem, u"Cancelled."_qs);
+        QVERIFY2(read < qint64(1) << 30, qPrintable(QString::number(read)));
 
+        // The flag holds for the probes after it, until it is lowered.
+        QVERIFY(!probe.probe(path(u"h264.mp4"_qs), &facts, &problem));
+        QCOMPARE(problem, u"Cancelled."_qs);
         *cancelled = false;
         QVERIFY2(probe.probe(path(u"h264.mp4"_qs), &facts, &problem), qPrintable(problem));
     }

@@ -284,8 +284,8 @@ bool FfmpegVideoProbe::probe(const QString &file, VideoFacts *facts, QString *pr
     if (!frame)
         return refuse(limits.mustStop() ? latePicture : QStringLiteral("its video track holds no picture."));
 
-    const AVRational pixelAspect = av_guess_sample_aspect_ratio(format.get(), const_cast<AVStream *>(video),
-                                                                frame.get());
+    const AVRational pixelAspect =
+            av_guess_sample_aspect_ratio(format.get(), const_cast<AVStream *>(video), frame.get());
     const int turn = uprightTurn(*video);
     QImage picture = thumbnail(*frame, pixelAspect, turn);
     if (picture.isNull())
