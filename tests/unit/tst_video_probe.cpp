@@ -169,7 +169,9 @@ private slots:
         QVERIFY(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
                         u"color=c=black:size=64x36:rate=25:duration=5,"
                         "drawbox=color=white:t=fill:enable='gte(t,0.4)'"_qs,
-                        u"-c:v"_qs, u"mpeg4"_qs, u"-g"_qs, u"1000"_qs, path(u"late-light.mp4"_qs)}));
+                        u"-c:v"_qs, u"mpeg4"_qs, u"-g"_qs, u"1000"_qs,
+                        // no key frame where the picture changes either
+                        u"-sc_threshold"_qs, u"1000000000"_qs, path(u"late-light.mp4"_qs)}));
     }
 
     void readsWhatThePlayerCanShow_data()
