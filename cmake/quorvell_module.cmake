@@ -27,8 +27,8 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
-    src/platform/catalog/multimedia_video_probe.cpp src/platform/catalog/multimedia_video_probe.h
-    src/platform/catalog/run_or_abandon.h
+    src/platform/catalog/ffmpeg_video_probe.cpp src/platform/catalog/ffmpeg_video_probe.h
+    src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
     src/platform/peertube/file_put_reply.cpp src/platform/peertube/file_put_reply.h
     src/platform/peertube/http_answer_reader.cpp src/platform/peertube/http_answer_reader.h
@@ -136,7 +136,7 @@ target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto)
+    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto PkgConfig::FFMPEG)
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)

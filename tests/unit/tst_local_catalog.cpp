@@ -3,9 +3,43 @@
 #include "test_files.h"
 
 #include <QAbstractItemModel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
+
+namespace {
+
+// Reads on until its job is called off, as FFmpeg does with a file that
+// never ends; released lets it go when the catalog never calls it off.
+class EndlessVideoProbe : public VideoProbe {
+public:
+    EndlessVideoProbe(std::shared_ptr<std::atomic_bool> started, std::shared_ptr<std::atomic_bool> released)
+        : m_started(std::move(started)), m_released(std::move(released))
+    {
+    }
+    bool probe(const QString &, VideoFacts *, QString *problem) override
+    {
+        *m_started = true;
+        while (!(m_cancelled && *m_cancelled) && !*m_released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *problem = QStringLiteral("Cancelled.");
+        return false;
+    }
+    void setCancelFlag(std::shared_ptr<const std::atomic_bool> cancelled) override
+    {
+        m_cancelled = std::move(cancelled);
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_started;
+    std::shared_ptr<std::atomic_bool> m_released;
+    std::shared_ptr<const std::atomic_bool> m_cancelled;
+};
+
+} // namespace
 
 // The catalog service over a real local catalog: its models follow every
 // change, its own and another connection's, and its uploads run as jobs.
@@ -150,6 +184,31 @@ private slots:
         qint64 total = -1;
         QVERIFY(check.videos(id, 0, 10, &entries, &total).ok());
         QCOMPARE(total, 0);
+    }
+
+    // Called off while its video is still being read, the job ends as
+    // cancelled, not as refused.
+    void cancellingStopsTheVideoCheck()
+    {
+        auto started = std::make_shared<std::atomic_bool>(false);
+        auto released = std::make_shared<std::atomic_bool>(false);
+        m_catalog = std::make_unique<LocalCatalog>(
+                folder(), [=] { return std::make_unique<EndlessVideoProbe>(started, released); });
+        const auto release = qScopeGuard([&] {
+            *released = true;
+            m_catalog.reset();
+        });
+        QVERIFY(answerOf(m_catalog->createPlaylist(u"A"_qs, {})).first == CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const QString video = m_dir->filePath(u"video.mp4"_qs);
+        QVERIFY(writeFile(video, "frames"));
+
+        UploadJob *job = m_catalog->sendVideo(value(m_catalog->playlists(), 0, "id").toLongLong(), video);
+        QTRY_VERIFY(started->load());
+        job->cancel();
+        QTRY_VERIFY(job->isOver());
+        QCOMPARE(job->state(), UploadJob::Cancelled);
+        QCOMPARE(job->reason(), u"Cancelled."_qs);
     }
 
     void removingAPlaylistCancelsItsUploads_data()

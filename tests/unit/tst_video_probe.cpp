@@ -1,10 +1,19 @@
-#include "platform/catalog/multimedia_video_probe.h"
+#include "platform/catalog/ffmpeg_video_probe.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+
+#include <QtEndian>
+
+#include <bit>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -15,23 +24,29 @@ QString media(const char *name)
     return QStringLiteral(QUORVELL_FIXTURES_DIR "/media/") + QString::fromLatin1(name);
 }
 
-// Where the bright pixels of a picture are, on average.
-QPointF brightCentre(const QImage &picture)
+// Bytes this process has read through read() and the like so far.
+qint64 bytesReadByThisProcess()
+{
+    QFile io(u"/proc/self/io"_qs);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+double meanBrightness(const QImage &picture)
 {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    double x = 0, y = 0;
-    qint64 count = 0;
+    qint64 sum = 0;
     for (int row = 0; row < grey.height(); ++row) {
         const uchar *line = grey.constScanLine(row);
-        for (int column = 0; column < grey.width(); ++column) {
-            if (line[column] > 128) {
-                x += column;
-                y += row;
-                ++count;
-            }
-        }
+        for (int column = 0; column < grey.width(); ++column)
+            sum += line[column];
     }
-    return count ? QPointF(x / count, y / count) : QPointF(-1, -1);
+    return double(sum) / (qint64(grey.width()) * grey.height());
 }
 
 } // namespace
@@ -41,40 +56,167 @@ class TestVideoProbe : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    QString m_h264 = u"libx264"_qs; // or mpeg4 where FFmpeg has no H.264 encoder
+    QString m_vp9 = u"libvpx-vp9"_qs;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs the ffmpeg tool with arguments; true when it made its file.
+    static bool ffmpeg(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(u"ffmpeg"_qs, QStringList {u"-nostdin"_qs, u"-v"_qs, u"error"_qs, u"-y"_qs} + arguments);
+        return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    static QStringList testPicture(double seconds, const char *size = "64x36")
+    {
+        return {u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                u"testsrc=size=%1:rate=25:duration=%2"_qs.arg(QString::fromLatin1(size)).arg(seconds)};
+    }
+
+    static QStringList tone(double seconds)
+    {
+        return {u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=frequency=440:duration=%1"_qs.arg(seconds)};
+    }
+
+    // Overwrites the duration in a Matroska file's header, in milliseconds.
+    static bool claimDuration(const QString &file, double durationMs)
+    {
+        QFile matroska(file);
+        if (!matroska.open(QIODevice::ReadWrite))
+            return false;
+        const QByteArray head = matroska.read(4096);
+        const qsizetype at = head.indexOf(QByteArray::fromHex("448988")); // Duration, an 8-byte float
+        if (at < 0)
+            return false;
+        const quint64 bits = std::bit_cast<quint64>(durationMs);
+        QByteArray bigEndian(8, Qt::Uninitialized);
+        qToBigEndian(bits, bigEndian.data());
+        return matroska.seek(at + 3) && matroska.write(bigEndian) == 8;
+    }
+
+    static bool hasEncoder(const QString &name)
+    {
+        QProcess tool;
+        tool.start(u"ffmpeg"_qs, {u"-hide_banner"_qs, u"-encoders"_qs});
+        tool.waitForFinished(-1);
+        return tool.readAllStandardOutput().contains(u" %1 "_qs.arg(name).toLatin1());
+    }
+
+    static bool probe(const QString &file, VideoFacts *facts, QString *problem,
+                      std::chrono::milliseconds deadline = FfmpegVideoProbe::defaultDeadline)
+    {
+        FfmpegVideoProbe probe;
+        probe.setDeadline(deadline);
+        return probe.probe(file, facts, problem);
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QFile empty(m_dir.filePath(QStringLiteral("empty.webm")));
-        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY2(!QStandardPaths::findExecutable(u"ffmpeg"_qs).isEmpty(), "the ffmpeg tool makes the test's videos");
+        if (!hasEncoder(m_h264))
+            m_h264 = u"mpeg4"_qs;
+        if (!hasEncoder(m_vp9))
+            m_vp9 = u"libvpx"_qs;
+
+        // Moving picture only, in each container the catalogs meet most.
+        QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, m_h264, u"-g"_qs, u"10"_qs, path(u"h264.mp4"_qs)}));
+        QVERIFY(ffmpeg(testPicture(1.5, "36x64") + tone(1.5)
+                       + QStringList {u"-c:v"_qs, m_vp9, u"-c:a"_qs, u"libopus"_qs, u"-shortest"_qs,
+                                      path(u"vp9-with-sound.webm"_qs)}));
+        QVERIFY(ffmpeg(testPicture(3, "640x360") + tone(3)
+                       + QStringList {u"-c:v"_qs, u"mpeg4"_qs, u"-c:a"_qs, u"flac"_qs, path(u"large.mkv"_qs)}));
+        QVERIFY(ffmpeg(testPicture(1) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"plain.mov"_qs)}));
+        // A phone's portrait video: stored lying down, marked to be turned.
+        QVERIFY(ffmpeg({u"-i"_qs, path(u"plain.mov"_qs), u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs, u"rotate=90"_qs,
+                        path(u"turned.mov"_qs)}));
+        QVERIFY(ffmpeg(tone(1) + QStringList {u"-c:a"_qs, u"libopus"_qs, path(u"sound-only.ogg"_qs)}));
+        // A video track that holds no frame, beside a second of sound.
+        QVERIFY(ffmpeg(tone(1)
+                       + QStringList {u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"color=size=64x36:duration=1"_qs, u"-map"_qs,
+                                      u"0"_qs, u"-map"_qs, u"1"_qs, u"-frames:v"_qs, u"0"_qs, u"-c:a"_qs, u"flac"_qs,
+                                      u"-c:v"_qs, u"mpeg4"_qs, path(u"empty-track.mkv"_qs)}));
+        QVERIFY(ffmpeg(testPicture(0.04) + QStringList {u"-frames:v"_qs, u"1"_qs, path(u"picture.png"_qs)}));
+        QVERIFY(QFile::rename(path(u"picture.png"_qs), path(u"picture.mp4"_qs)));
+
+        // The mp4 without its index, which its muxer writes last.
+        QFile whole(path(u"h264.mp4"_qs));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile truncated(path(u"truncated.mp4"_qs));
+        QVERIFY(truncated.open(QIODevice::WriteOnly));
+        QVERIFY(truncated.write(whole.read(whole.size() / 2)) > 0);
+        truncated.close();
+
+        QVERIFY(::mkfifo(QFile::encodeName(path(u"fifo.mp4"_qs)).constData(), 0600) == 0);
+
+        // A valid head, then 4 GiB of nothing: a hole, not written to disk.
+        QVERIFY(ffmpeg(
+                testPicture(2)
+                + QStringList {u"-c:v"_qs, u"mpeg4"_qs, u"-movflags"_qs, u"+faststart"_qs, path(u"sparse.mp4"_qs)}));
+        QVERIFY(QFile::resize(path(u"sparse.mp4"_qs), qint64(4) << 30));
+        // A Matroska file that claims ten hours and holds two seconds, then
+        // 4 GiB of nothing: the frame a tenth in is looked for through it all.
+        QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"endless.mkv"_qs)}));
+        QVERIFY(claimDuration(path(u"endless.mkv"_qs), 36'000'000));
+        QVERIFY(QFile::resize(path(u"endless.mkv"_qs), qint64(4) << 30));
+
+        // Black up to 0.4 s, then white; its only key frame is the first.
+        // A tenth of its 5 s is past the black.
+        QVERIFY(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                        u"color=c=black:size=64x36:rate=25:duration=5,"
+                        "drawbox=color=white:t=fill:enable='gte(t,0.4)'"_qs,
+                        u"-c:v"_qs, u"mpeg4"_qs, u"-g"_qs, u"1000"_qs,
+                        // no key frame where the picture changes either
+                        u"-sc_threshold"_qs, u"1000000000"_qs, path(u"late-light.mp4"_qs)}));
     }
 
-    void acceptsWhatThePlayerCanShow_data()
+    void readsWhatThePlayerCanShow_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("codec");
         QTest::addColumn<qint64>("durationMs");
-        QTest::addColumn<QSize>("frameSize");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("hasSound");
 
-        QTest::newRow("video only") << media("clip-320x180.webm") << qint64(1500) << QSize(320, 180);
-        QTest::newRow("video with sound, portrait")
-                << media("clip-with-sound-240x320.webm") << qint64(1625) << QSize(240, 320);
+        const QString h264 = m_h264 == u"libx264" ? u"h264"_qs : u"mpeg4"_qs;
+        const QString vp9 = m_vp9 == u"libvpx-vp9" ? u"vp9"_qs : u"vp8"_qs;
+        QTest::newRow("mp4") << path(u"h264.mp4"_qs) << u"mp4"_qs << h264 << qint64(2000) << QSize(64, 36) << false;
+        QTest::newRow("webm, portrait, with sound")
+                << path(u"vp9-with-sound.webm"_qs) << u"webm"_qs << vp9 << qint64(1500) << QSize(36, 64) << true;
+        QTest::newRow("mkv, larger than a thumbnail")
+                << path(u"large.mkv"_qs) << u"matroska"_qs << u"mpeg4"_qs << qint64(3000) << QSize(640, 360) << true;
+        QTest::newRow("mov") << path(u"plain.mov"_qs) << u"mov"_qs << u"mpeg4"_qs << qint64(1000) << QSize(64, 36)
+                             << false;
+        QTest::newRow("mov marked to be turned")
+                << path(u"turned.mov"_qs) << u"mov"_qs << u"mpeg4"_qs << qint64(1000) << QSize(36, 64) << false;
+        QTest::newRow("webm made by another encoder") << media("clip-with-sound-240x320.webm") << u"webm"_qs
+                                                      << u"vp8"_qs << qint64(1625) << QSize(240, 320) << true;
     }
 
-    void acceptsWhatThePlayerCanShow()
+    void readsWhatThePlayerCanShow()
     {
         QFETCH(QString, file);
+        QFETCH(QString, container);
+        QFETCH(QString, codec);
         QFETCH(qint64, durationMs);
-        QFETCH(QSize, frameSize);
+        QFETCH(QSize, size);
+        QFETCH(bool, hasSound);
 
-        MultimediaVideoProbe probe;
         VideoFacts facts;
         QString problem;
-        QVERIFY2(probe.probe(file, &facts, &problem), qPrintable(problem));
-        QVERIFY2(qAbs(facts.durationMs - durationMs) <= 100, qPrintable(QString::number(facts.durationMs)));
-        QVERIFY(!facts.frame.isNull());
-        // A player may scale the picture, never change its proportions.
-        QCOMPARE(qint64(facts.frame.width()) * frameSize.height(), qint64(facts.frame.height()) * frameSize.width());
+        QVERIFY2(probe(file, &facts, &problem), qPrintable(problem));
+        QVERIFY2(qAbs(facts.durationMs - durationMs) <= 60, qPrintable(QString::number(facts.durationMs)));
+        QVERIFY2(facts.container.split(u',').contains(container), qPrintable(facts.container));
+        QCOMPARE(facts.videoCodec, codec);
+        QCOMPARE(facts.videoSize, size);
+        QCOMPARE(facts.hasSound, hasSound);
+        // Never enlarged, and no side past the thumbnail's.
+        QCOMPARE(facts.frame.size(), size.scaled(640, 640, Qt::KeepAspectRatio).boundedTo(size));
     }
 
     void refusesWhatThePlayerCannotShow_data()
@@ -82,14 +224,15 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
 
-        const QString notShown = QStringLiteral(" is not a video the player can show: ");
-        QTest::newRow("sound only") << media("sound-only.ogg") << notShown + QStringLiteral("it has no video track.");
-        // The player's own words (GStreamer's, here) give the reason.
-        QTest::newRow("text named .mp4") << media("not-a-video.mp4")
-                                         << notShown + QStringLiteral("Could not determine type of stream.");
-        QTest::newRow("empty file") << m_dir.filePath(QStringLiteral("empty.webm"))
-                                    << notShown + QStringLiteral("Stream contains no data.");
-        QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("gone.webm")) << u" does not exist."_qs;
+        const QString notShown = u" is not a video the player can show: "_qs;
+        QTest::newRow("sound only") << path(u"sound-only.ogg"_qs) << notShown + u"it has no video track."_qs;
+        QTest::newRow("video track without a frame")
+                << path(u"empty-track.mkv"_qs) << notShown + u"its video track holds no picture."_qs;
+        QTest::newRow("picture named .mp4") << path(u"picture.mp4"_qs) << notShown + u"it has no duration."_qs;
+        QTest::newRow("mp4 cut in half") << path(u"truncated.mp4"_qs) << notShown + u"its format is not known."_qs;
+        QTest::newRow("text named .mp4") << media("not-a-video.mp4") << notShown + u"its format is not known."_qs;
+        QTest::newRow("FIFO, never opened") << path(u"fifo.mp4"_qs) << u" is not a regular file."_qs;
+        QTest::newRow("missing file") << path(u"gone.webm"_qs) << u" does not exist."_qs;
         QTest::newRow("folder") << m_dir.path() << u" is not a regular file."_qs;
     }
 
@@ -98,49 +241,97 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, reason);
 
-        MultimediaVideoProbe probe;
         VideoFacts facts;
         QString problem;
-        QVERIFY(!probe.probe(file, &facts, &problem));
+        QVERIFY(!probe(file, &facts, &problem));
         QCOMPARE(problem, QDir::toNativeSeparators(file) + reason);
         QVERIFY(facts.frame.isNull());
     }
 
-    // In the clip a ball leaves the centre for the lower right corner: at a
-    // tenth of its length it is a little off the centre, at half far off.
-    void takesTheFrameFromATenthIn()
+    // Seeking lands on the key frame at the start, which is black; the
+    // frame a tenth in is decoded from there and is white.
+    void takesTheFrameATenthInPastTheKeyFrame()
     {
-        MultimediaVideoProbe probe;
         VideoFacts facts;
         QString problem;
-        QVERIFY2(probe.probe(media("clip-320x180.webm"), &facts, &problem), qPrintable(problem));
-        const QPointF ball = brightCentre(facts.frame.scaled(320, 180));
-        QVERIFY2(QLineF(ball, QPointF(177, 102)).length() < 8,
-                 qPrintable(QStringLiteral("ball at %1, %2").arg(ball.x()).arg(ball.y())));
+        QVERIFY2(probe(path(u"late-light.mp4"_qs), &facts, &problem), qPrintable(problem));
+        QCOMPARE(facts.frame.size(), QSize(64, 36));
+        const double brightness = meanBrightness(facts.frame);
+        QVERIFY2(brightness > 200, qPrintable(QString::number(brightness)));
     }
 
-    void worksOnAWorkerThread()
+    void readsTheHeadOfAHugeSparseFileOnly()
     {
-        MultimediaVideoProbe probe;
-        QString problem;
+        const qint64 before = bytesReadByThisProcess();
+        QVERIFY(before >= 0);
         VideoFacts facts;
-        const bool accepted = QtConcurrent::run([&] {
-                                  return probe.probe(media("clip-with-sound-240x320.webm"), &facts, &problem);
-                              }).result();
-        QVERIFY2(accepted, qPrintable(problem));
-        QVERIFY(facts.durationMs > 0);
-        QVERIFY(!facts.frame.isNull());
+        QString problem;
+        QVERIFY2(probe(path(u"sparse.mp4"_qs), &facts, &problem), qPrintable(problem));
+        QVERIFY2(qAbs(facts.durationMs - 2000) <= 60, qPrintable(QString::number(facts.durationMs)));
+        QCOMPARE(facts.videoSize, QSize(64, 36));
+        const qint64 read = bytesReadByThisProcess() - before;
+        QVERIFY2(read < 64 << 20, qPrintable(QString::number(read)));
     }
 
+    // Without a deadline the reader seeks through all 4 GiB of the file,
+    // for a minute or more; stopped at its deadline, it reads a fraction.
     void givesUpAtItsDeadline()
     {
-        MultimediaVideoProbe probe(1ms);
         VideoFacts facts;
         QString problem;
-        QVERIFY(!probe.probe(media("clip-320x180.webm"), &facts, &problem));
-        QVERIFY2(problem.contains(u"did not open within 0.001 seconds"_qs), qPrintable(problem));
+        const qint64 before = bytesReadByThisProcess();
+        QVERIFY(!probe(path(u"endless.mkv"_qs), &facts, &problem, 300ms));
+        const qint64 read = bytesReadByThisProcess() - before;
+        QVERIFY2(problem.startsWith(QDir::toNativeSeparators(path(u"endless.mkv"_qs))
+                                    + u" is not a video the player can show: "_qs)
+                         && problem.endsWith(u" within 0.3 seconds."_qs),
+                 qPrintable(problem));
+        QVERIFY2(read < qint64(1) << 30, qPrintable(QString::number(read)));
+    }
+
+    // Called off once it is well into the file, it stops there.
+    void stopsWhenCancelled()
+    {
+        FfmpegVideoProbe probe;
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
+        probe.setCancelFlag(cancelled);
+        VideoFacts facts;
+        QString problem;
+        const qint64 before = bytesReadByThisProcess();
+        QFuture<bool> probing =
+                QtConcurrent::run([&] { return probe.probe(path(u"endless.mkv"_qs), &facts, &problem); });
+        const auto stop = qScopeGuard([&] {
+            *cancelled = true;
+            probing.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bytesReadByThisProcess() - before > 16 << 20 || probing.isFinished(), 60'000);
+        *cancelled = true;
+        QVERIFY(!probing.result());
+        const qint64 read = bytesReadByThisProcess() - before;
+        QCOMPARE(problem, u"Cancelled."_qs);
+        QVERIFY2(read < qint64(1) << 30, qPrintable(QString::number(read)));
+
+        // The flag holds for the probes after it, until it is lowered.
+        QVERIFY(!probe.probe(path(u"h264.mp4"_qs), &facts, &problem));
+        QCOMPARE(problem, u"Cancelled."_qs);
+        *cancelled = false;
+        QVERIFY2(probe.probe(path(u"h264.mp4"_qs), &facts, &problem), qPrintable(problem));
+    }
+
+    // The catalogs read videos on their worker threads, several at once.
+    void worksOnSeveralThreadsAtOnce()
+    {
+        QList<QString> files;
+        for (int i = 0; i < 4; ++i)
+            files << path(u"vp9-with-sound.webm"_qs) << path(u"large.mkv"_qs);
+        const QList<QString> problems = QtConcurrent::blockingMapped(files, [](const QString &file) {
+            VideoFacts facts;
+            QString problem;
+            return probe(file, &facts, &problem) && !facts.frame.isNull() ? QString() : problem + u"!"_qs;
+        });
+        QCOMPARE(problems, QList<QString>(files.size()));
     }
 };
 
-QTEST_MAIN(TestVideoProbe)
+QTEST_GUILESS_MAIN(TestVideoProbe)
 #include "tst_video_probe.moc"

@@ -3,13 +3,13 @@
 // the id first; --json for scripts that would rather parse JSON.
 
 #include "app/application_settings.h"
+#include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/catalog/local_catalog_store.h"
-#include "platform/catalog/multimedia_video_probe.h"
 #include "platform/signin/terminal_password.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,11 +176,7 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quietMessages);
     ApplicationSettings::applyIdentity();
-    // The video probe plays files with Qt Multimedia, which needs a GUI
-    // application object; no window is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 
     QString folder = LocalCatalogStore::defaultFolder();
@@ -263,7 +259,7 @@ int main(int argc, char *argv[])
         return result.ok() ? Success : failure(result);
     }
     if (command == u"add") {
-        MultimediaVideoProbe probe;
+        FfmpegVideoProbe probe;
         int exitCode = Success;
         QJsonArray added;
         for (const QString &file : args.mid(2)) {

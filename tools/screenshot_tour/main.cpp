@@ -19,9 +19,9 @@
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
+#include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/catalog/local_catalog.h"
 #include "platform/catalog/local_catalog_store.h"
-#include "platform/catalog/multimedia_video_probe.h"
 #include "platform/host/host_services.h"
 #include "platform/host/platform_services.h"
 #include "platform/peertube/peertube_settings.h"
@@ -354,7 +354,7 @@ int main(int argc, char *argv[])
     TourSetup setup;
     if (peerTube.isEmpty()) {
         services.registerCatalog(
-                std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<MultimediaVideoProbe>(); }));
+                std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<FfmpegVideoProbe>(); }));
         // An account for the tour; it may exist from an earlier tour.
         AccountStore(AccountStore::defaultFilePath()).add(tourUser, tourPassword);
     } else {

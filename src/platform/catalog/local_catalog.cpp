@@ -275,6 +275,7 @@ void LocalCatalog::startNextUpload()
         if (!m_probe)
             m_probe = m_probeFactory();
         if (m_uploadStore && m_probe) {
+            m_probe->setCancelFlag(cancel);
             result = m_uploadStore->addVideo(playlistId, file, *m_probe,
                                              [this, target, cancel](qint64 done, qint64 total) {
                                                  QMetaObject::invokeMethod(
@@ -290,6 +291,9 @@ void LocalCatalog::startNextUpload()
             // send is called off rather than failed.
             if (result.status == Result::Refused && m_uploadStore->findPlaylist(playlistId).status == Result::Refused)
                 result = {Result::Cancelled, UploadQueue::playlistRemoved()};
+            // Called off while the video was read: cancelled, not refused.
+            else if (!result.ok() && *cancel)
+                result = {Result::Cancelled, QStringLiteral("Cancelled.")};
         }
         QMetaObject::invokeMethod(
                 this,

@@ -1,7 +1,7 @@
 #include "platform/host/host_services.h"
 
+#include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/catalog/local_catalog.h"
-#include "platform/catalog/multimedia_video_probe.h"
 #include "platform/fonts/web_font_loader.h"
 #include "platform/host/platform_services.h"
 #include "platform/media/file_dialog_picker.h"
@@ -21,10 +21,10 @@
 
 namespace {
 
-// Both catalogs check a video with the player that will show it.
-std::unique_ptr<VideoProbe> playerProbe()
+// Both catalogs check a video with the same reader.
+std::unique_ptr<VideoProbe> videoProbe()
 {
-    return std::make_unique<MultimediaVideoProbe>();
+    return std::make_unique<FfmpegVideoProbe>();
 }
 
 void registerPreferences(PlatformServices &services)
@@ -89,7 +89,7 @@ void registerLocalCatalog(PlatformServices &services)
         qCWarning(lcServices, "This host has no per-user data folder; running without a catalog.");
         return;
     }
-    services.registerCatalog(std::make_unique<LocalCatalog>(folder, playerProbe));
+    services.registerCatalog(std::make_unique<LocalCatalog>(folder, videoProbe));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings
 {
     auto session = std::make_shared<PeerTubeSession>(settings.instance);
     services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
-    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, playerProbe, journalFile));
+    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, videoProbe, journalFile));
 }
 
 void registerHostServices(PlatformServices &services)
