@@ -28,7 +28,6 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/ffmpeg_video_probe.cpp src/platform/catalog/ffmpeg_video_probe.h
-    src/platform/catalog/multimedia_video_probe.h
     src/platform/catalog/video_probe.h
     src/platform/peertube/file_put_reply.cpp src/platform/peertube/file_put_reply.h
     src/platform/peertube/http_answer_reader.cpp src/platform/peertube/http_answer_reader.h

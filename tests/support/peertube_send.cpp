@@ -1,7 +1,7 @@
 // Sends one video to a PeerTube instance the way the app does, in a process
 // of its own that a test can kill: the real sign-in provider and session,
 // and the real PeerTubeCatalog with its upload journal in the app-data
-// folder given, checking the video with the player as the app does. Run
+// folder given, reading the video with FFmpeg as the app does. Run
 // again with no file, it sends what the journal holds.
 //
 //   peertube-send --instance URL --app-data DIR [--user NAME] [--playlist ID FILE]
@@ -10,14 +10,14 @@
 // "PROGRESS DONE TOTAL" as bytes go out (at least a MiB apart), then "DONE"
 // or "FAILED reason" for each job; exits 0 when every job is done.
 
-#include "platform/catalog/multimedia_video_probe.h"
+#include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -36,10 +36,7 @@ void say(const QString &line)
 
 int main(int argc, char *argv[])
 {
-    // The video check needs Qt GUI, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption instanceOption(u"instance"_qs, u"The instance's origin."_qs, u"url"_qs);
     const QCommandLineOption appDataOption(u"app-data"_qs, u"Folder of the upload journal."_qs, u"folder"_qs);
@@ -60,7 +57,7 @@ int main(int argc, char *argv[])
     PeerTubeSettings settings;
     settings.instance = session->instance();
     PeerTubeCatalog catalog(
-            session, settings, [] { return std::make_unique<MultimediaVideoProbe>(); },
+            session, settings, [] { return std::make_unique<FfmpegVideoProbe>(); },
             PeerTubeUploadJournal::filePathIn(parser.value(appDataOption)));
     PeerTubeSignInProvider provider(session);
 
