@@ -60,6 +60,18 @@ class TstCurlChunkSender : public QObject {
     }
     int sinkCount() { return sinkCounts().first; }
 
+    // Requests whose body the client cut off.
+    int sinkCut()
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(m_server.instance().resolved(QUrl(u"/test/sink"_qs)));
+        request.setSslConfiguration(TestHttpsServer::clientConfiguration());
+        QNetworkReply *reply = network.get(request);
+        QSignalSpy(reply, &QNetworkReply::finished).wait(10000);
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object().value(u"cut"_qs).toInt(-1);
+    }
+
     QJsonObject proxyState() { return m_server.state().value(u"proxy"_qs).toObject(); }
 
 private slots:
@@ -131,8 +143,8 @@ private slots:
         CurlChunkSender sender;
         const qint64 chunk = 1 << 20;
         for (qint64 start = 0; start < m_bytes.size(); start += chunk) {
-            QNetworkReply *reply = sender.put(sinkRequest(), m_file, start, std::min(chunk, m_bytes.size() - start),
-                                              15000);
+            QNetworkReply *reply =
+                    sender.put(sinkRequest(), m_file, start, std::min(chunk, m_bytes.size() - start), 15000);
             waitForEnd(reply);
             QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         }
@@ -183,9 +195,9 @@ private slots:
                 << QByteArray("X-Test") << QByteArray("a\nX-Injected: 1") << qint64(10) << badField;
         QTest::newRow("a line break in a name")
                 << QByteArray("X-Injected: 1\r\nX-Test") << QByteArray("a") << qint64(10) << badField;
-        QTest::newRow("a window past the file's end") << QByteArray("X-Test") << QByteArray("a")
-                                                      << qint64(m_bytes.size() + 1)
-                                                      << int(QNetworkReply::UnknownContentError);
+        QTest::newRow("a window past the file's end")
+                << QByteArray("X-Test") << QByteArray("a") << qint64(m_bytes.size() + 1)
+                << int(QNetworkReply::UnknownContentError);
     }
 
     void aRequestThatCannotBeSentWholeIsNotSent()
@@ -219,7 +231,8 @@ private slots:
         waitForEnd(reply);
 
         QCOMPARE(reply->error(), QNetworkReply::UnknownContentError);
-        QVERIFY2(reply->errorString().contains(u"changed while it was being sent"_qs), qPrintable(reply->errorString()));
+        QVERIFY2(reply->errorString().contains(u"changed while it was being sent"_qs),
+                 qPrintable(reply->errorString()));
     }
 
     // Answers that do not end, or would be too much to hold, end the reply
@@ -270,8 +283,7 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("error");
-        QTest::newRow("with its credentials")
-                << u"uploader"_qs << u"proxy secret"_qs << int(QNetworkReply::NoError);
+        QTest::newRow("with its credentials") << u"uploader"_qs << u"proxy secret"_qs << int(QNetworkReply::NoError);
         QTest::newRow("without credentials")
                 << QString() << QString() << int(QNetworkReply::ProxyAuthenticationRequiredError);
         QTest::newRow("with a wrong password")
@@ -310,6 +322,7 @@ private slots:
     // next chunk goes out on the same sender straight after.
     void abortEndsTheReplyOnce()
     {
+        const int cutBefore = sinkCut();
         CurlChunkSender sender;
         QNetworkReply *reply = sender.put(sinkRequest(), m_large, 0, qint64(1) << 30, 60000);
         QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -320,22 +333,25 @@ private slots:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
+        QTRY_COMPARE(sinkCut(), cutBefore + 1);
 
         QNetworkReply *next = sender.put(sinkRequest(), m_file, 0, 1000, 15000);
         waitForEnd(next, 5000);
         QCOMPARE(next->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     }
 
-    // A sender that goes while its chunk is under way stops it at once,
-    // without waiting for the chunk's deadline ten minutes off.
+    // A sender that goes while its chunk is under way stops it, rather
+    // than wait for the chunk to end.
     void aSenderGoneStopsItsTransfer()
     {
+        const int cutBefore = sinkCut();
         auto sender = std::make_unique<CurlChunkSender>();
-        QNetworkReply *reply = sender->put(sinkRequest(u"answer=never"_qs), m_file, 0, 1000, 600000);
+        QNetworkReply *reply = sender->put(sinkRequest(), m_large, 0, qint64(1) << 30, 600000);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         QVERIFY(QSignalSpy(reply, &QNetworkReply::uploadProgress).wait(10000));
         sender.reset();
         QCOMPARE(finished.size(), 1);
+        QTRY_COMPARE(sinkCut(), cutBefore + 1);
     }
 };
 

@@ -352,7 +352,7 @@ private:
         if (!proxyUrl.isEmpty()) {
             curl_easy_setopt(easy, CURLOPT_PROXYTYPE,
                              long(transfer.proxy.type() == QNetworkProxy::Socks5Proxy ? CURLPROXY_SOCKS5_HOSTNAME
-                                                                                       : CURLPROXY_HTTP));
+                                                                                      : CURLPROXY_HTTP));
             curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
             if (!proxyUser.isEmpty()) {
                 // Apart rather than as "user:password", which a colon in
@@ -546,7 +546,8 @@ QNetworkReply *CurlChunkSender::put(const QNetworkRequest &request, const QStrin
     if (!m_thread.isRunning())
         m_thread.start();
     Channel *channel = m_channel.get();
-    QMetaObject::invokeMethod(channel, [channel, transfer] { channel->run(transfer); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            channel, [channel, transfer] { channel->run(transfer); }, Qt::QueuedConnection);
     return reply;
 }
 

@@ -612,10 +612,13 @@ app.post('/test/reset', (req, res) => {
 // the chunked transfer coding, as a proxy in front of an instance may;
 // ?answer=never takes the body and falls silent, answer=trickle answers a
 // byte a second, answer=large with 9 MiB, answer=redirect with a 307 to
-// another sink.
+// another sink. GET tells how many came, how many of them the client cut
+// off before their body ended, and the connections accepted.
 let sinkRequests = 0;
+let sinkCut = 0;
 app.put('/test/sink', (req, res) => {
     sinkRequests += 1;
+    req.on('close', () => { if (!req.complete) ++sinkCut; });
     const hash = createHash('sha256');
     let bytes = 0;
     req.on('data', piece => { bytes += piece.length; hash.update(piece); });
@@ -640,7 +643,7 @@ app.put('/test/sink', (req, res) => {
     });
 });
 
-app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests, connections }));
+app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests, cut: sinkCut, connections }));
 
 function expireAccessTokens() {
     for (const saved of tokens.values())
