@@ -41,6 +41,7 @@ namespace {
 using Outcome = CurlChunkSender::Outcome;
 
 constexpr qint64 progressIntervalMs = 100;
+constexpr long uploadBufferBytes = 512 * 1024;
 
 Outcome failure(QNetworkReply::NetworkError error, const QString &problem)
 {
@@ -324,6 +325,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(transfer.length));
+        // Fewer, larger reads of the file and writes to the connection.
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(uploadBufferBytes));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readBody);
         curl_easy_setopt(easy, CURLOPT_READDATA, &body);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, seekBody);
