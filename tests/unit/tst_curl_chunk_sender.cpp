@@ -341,16 +341,20 @@ private slots:
     }
 
     // A sender that goes while its chunk is under way stops it, rather
-    // than wait for the chunk to end.
+    // than wait for the chunk to end, and takes its reply with it without
+    // a word: whoever owns the sender may be going too.
     void aSenderGoneStopsItsTransfer()
     {
         const int cutBefore = sinkCut();
         auto sender = std::make_unique<CurlChunkSender>();
         QNetworkReply *reply = sender->put(sinkRequest(), m_large, 0, qint64(1) << 30, 600000);
-        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const QPointer<QNetworkReply> watched(reply);
+        bool ended = false;
+        connect(reply, &QNetworkReply::finished, this, [&ended] { ended = true; });
         QVERIFY(QSignalSpy(reply, &QNetworkReply::uploadProgress).wait(10000));
         sender.reset();
-        QCOMPARE(finished.size(), 1);
+        QVERIFY(!watched);
+        QVERIFY(!ended);
         QTRY_COMPARE(sinkCut(), cutBefore + 1);
     }
 };

@@ -519,10 +519,10 @@ CurlChunkSender::CurlChunkSender(QObject *parent) : QObject(parent), m_channel(s
 
 CurlChunkSender::~CurlChunkSender()
 {
-    for (const QPointer<Reply> &reply : std::as_const(m_replies)) {
-        if (reply)
-            reply->abort();
-    }
+    // The replies go with the sender without a word, which would reach an
+    // owner that is going too; each stops its transfer as it goes.
+    for (const QPointer<Reply> &reply : std::as_const(m_replies))
+        delete reply.data();
     m_thread.quit();
     m_thread.wait();
 }

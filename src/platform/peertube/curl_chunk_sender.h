@@ -37,7 +37,8 @@ public:
     ~CurlChunkSender() override;
 
     // The reply is the sender's child, and ends exactly once; it tells
-    // uploadProgress as the body goes out.
+    // uploadProgress as the body goes out. Deleting it, or the sender,
+    // stops its transfer.
     QNetworkReply *put(const QNetworkRequest &request, const QString &file, qint64 start, qint64 length,
                        int deadlineMs);
 
