@@ -29,8 +29,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/ffmpeg_video_probe.cpp src/platform/catalog/ffmpeg_video_probe.h
     src/platform/catalog/video_probe.h
-    src/platform/peertube/file_put_reply.cpp src/platform/peertube/file_put_reply.h
-    src/platform/peertube/http_answer_reader.cpp src/platform/peertube/http_answer_reader.h
+    src/platform/peertube/curl_chunk_sender.cpp src/platform/peertube/curl_chunk_sender.h
     src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
     src/platform/peertube/peertube_catalog.cpp src/platform/peertube/peertube_catalog.h
     src/platform/peertube/peertube_catalog_answers.cpp src/platform/peertube/peertube_catalog_answers.h
@@ -135,7 +134,7 @@ target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto PkgConfig::FFMPEG)
+    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto PkgConfig::FFMPEG CURL::libcurl)
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)

@@ -4,11 +4,22 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 namespace BenchProcess {
 
 std::optional<double> timed(const QString &program, const QStringList &arguments,
-                            const QProcessEnvironment &environment, const QByteArray &input)
+                            const QProcessEnvironment &environment, const QByteArray &input, double *cpuMs)
 {
+    // What the children waited for have spent; the program is the only one
+    // waited for meanwhile.
+    const auto childrenCpuMs = [] {
+        rusage usage {};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    };
+    const double cpuBefore = childrenCpuMs();
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -21,6 +32,8 @@ std::optional<double> timed(const QString &program, const QStringList &arguments
     }
     const bool finished = process.waitForFinished(timeoutMs);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (cpuMs)
+        *cpuMs = childrenCpuMs() - cpuBefore;
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning("bench: %s %s failed: %s", qUtf8Printable(program), qUtf8Printable(arguments.join(u' ')),
                  process.readAllStandardError().right(2000).constData());

@@ -12,9 +12,11 @@ namespace BenchProcess {
 constexpr int timeoutMs = 300000; // one gigabyte copied or sent on a slow, busy machine
 
 // The time of one run of program to its end, in ms, with input written to
-// its standard input; none when it fails (the reason is logged).
+// its standard input; none when it fails (the reason is logged). cpuMs,
+// when given, gets the processor time the program spent (user and system).
 std::optional<double> timed(const QString &program, const QStringList &arguments,
-                            const QProcessEnvironment &environment, const QByteArray &input = {});
+                            const QProcessEnvironment &environment, const QByteArray &input = {},
+                            double *cpuMs = nullptr);
 
 // Outside the timing: flushes what earlier runs left dirty and reads
 // source so that every timed run finds it in the page cache.

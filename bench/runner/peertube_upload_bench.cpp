@@ -124,7 +124,7 @@ std::optional<qint64> PeerTubeUploadBench::freshPlaylist() const
     return qint64(seeded->value(u"ids"_qs).toArray().first().toDouble());
 }
 
-std::optional<double> PeerTubeUploadBench::appOnce(const QString &source, int run) const
+std::optional<double> PeerTubeUploadBench::appOnce(const QString &source, int run, double *cpuMs) const
 {
     const std::optional<qint64> playlist = freshPlaylist();
     if (!playlist || !BenchProcess::settle(source, m_environment))
@@ -134,12 +134,12 @@ std::optional<double> PeerTubeUploadBench::appOnce(const QString &source, int ru
             BenchProcess::timed(m_options.sendTool,
                                 {u"--instance"_qs, m_instance.toString(), u"--app-data"_qs, appData, u"--playlist"_qs,
                                  QString::number(*playlist), source},
-                                m_environment, (password + u'\n').toUtf8());
+                                m_environment, (password + u'\n').toUtf8(), cpuMs);
     QDir(appData).removeRecursively();
     return ms;
 }
 
-std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source) const
+std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source, double *cpuMs) const
 {
     if (!freshPlaylist())
         return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<double> PeerTubeUploadBench::curlOnce(const QString &source) const
              u"-H"_qs, bearer, u"-H"_qs, u"Content-Type: application/octet-stream"_qs, u"-H"_qs,
              u"Content-Range: bytes 0-%1/%2"_qs.arg(m_options.sizeBytes - 1).arg(m_options.sizeBytes), u"-H"_qs,
              u"Expect:"_qs, upload + u"?upload_id="_qs + uploadId},
-            m_environment);
+            m_environment, {}, cpuMs);
 }
 
 QList<BenchRow> PeerTubeUploadBench::run()
@@ -189,14 +189,19 @@ QList<BenchRow> PeerTubeUploadBench::run()
         return {};
     }
     QList<PairedRun> runs;
+    QList<PairedRun> cpuRuns;
     bool failed = !startServer() || !signIn();
     for (int i = 0; i < m_options.runs && !failed; ++i) {
         // In turn, so that whatever else the machine does falls on both alike.
-        const std::optional<double> curlMs = curlOnce(source);
-        const std::optional<double> appMs = curlMs ? appOnce(source, i) : std::nullopt;
+        double curlCpuMs = 0;
+        double appCpuMs = 0;
+        const std::optional<double> curlMs = curlOnce(source, &curlCpuMs);
+        const std::optional<double> appMs = curlMs ? appOnce(source, i, &appCpuMs) : std::nullopt;
         failed = !curlMs || !appMs;
-        if (!failed)
+        if (!failed) {
             runs.append({*appMs, *curlMs});
+            cpuRuns.append({appCpuMs, curlCpuMs});
+        }
     }
     QFile::remove(source);
     QFile::remove(m_headerFile);
@@ -205,5 +210,8 @@ QList<BenchRow> PeerTubeUploadBench::run()
         return {};
     const QString measure =
             u"send a %1 MiB video to the PeerTube test server, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
-    return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.25, 1000)};
+    const QString cpuMeasure =
+            u"processor time sending a %1 MiB video, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
+    return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.25, 1000),
+            BenchRows::pairedRatio(u"loopback (HTTP)"_qs, cpuMeasure, u"s"_qs, cpuRuns, 1.25, 1000)};
 }

@@ -42,8 +42,9 @@ private:
     bool signIn();
     // Forgets every upload and seeds one playlist; gives its id.
     std::optional<qint64> freshPlaylist() const;
-    std::optional<double> appOnce(const QString &source, int run) const;
-    std::optional<double> curlOnce(const QString &source) const;
+    // Each gives its run's time and puts the processor time it took in cpuMs.
+    std::optional<double> appOnce(const QString &source, int run, double *cpuMs) const;
+    std::optional<double> curlOnce(const QString &source, double *cpuMs) const;
 
     Options m_options;
     QProcessEnvironment m_environment;

@@ -27,7 +27,11 @@ private slots:
         const QList<BenchRow> rows =
                 PeerTubeUploadBench(smallRun(folder.path(), QStringLiteral(QUORVELL_PEERTUBE_SEND))).run();
 
-        verifyTimedRow(rows, 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        // The wall time, then the processor time.
+        QCOMPARE(rows.size(), 2);
+        verifyTimedRow(rows.mid(0, 1), 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        verifyTimedRow(rows.mid(1), 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        QVERIFY(rows.at(1).measure.startsWith(u"processor time"_qs));
         if (QTest::currentTestFailed())
             return;
         // The source, the app-data folders and the server's uploads are

@@ -1,6 +1,5 @@
 #include "platform/peertube/peertube_upload.h"
 
-#include "platform/peertube/file_put_reply.h"
 #include "platform/peertube/peertube_catalog_answers.h"
 #include "platform/peertube/peertube_patient_sender.h"
 #include "platform/services/bounded_answer.h"
@@ -97,8 +96,9 @@ void PeerTubeUpload::send(const QNetworkRequest &request, PeerTubeSession::Send 
                                                                  const QNetworkRequest &r) {
         QNetworkReply *reply = sendOnce(network, r);
         m_current = reply;
-        // The stall timer alone lets a server that answers a byte at a
-        // time hold the upload for ever.
+        // A time-out for no progress alone lets a server that answers a
+        // byte at a time hold the upload for ever. (A chunk's own transfer
+        // ends at the same deadline.)
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, reply, [reply, bytes] {
@@ -183,10 +183,11 @@ void PeerTubeUpload::sendChunk()
     send(
             request,
             [this, start, length](QNetworkAccessManager &network, const QNetworkRequest &r) {
-                // The chunk goes out on a connection of its own rather than
-                // through the access manager's, which would cost it far
-                // more than the transfer.
-                auto *reply = new FilePutReply(r, m_source.file, start, length, PeerTubeSession::timeoutMs, &network);
+                Q_UNUSED(network);
+                // Not through the access manager, which hands a body to
+                // its thread 16 KiB at a time: that cost a chunk far more
+                // than its transfer.
+                QNetworkReply *reply = m_chunks.put(r, m_source.file, start, length, deadlineMs(length));
                 connect(reply, &QNetworkReply::uploadProgress, this,
                         [this, start](qint64 sent, qint64) { emit progress(start + sent, m_source.size, false); });
                 return reply;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/peertube/curl_chunk_sender.h"
 #include "platform/peertube/peertube_session.h"
 
 #include <QElapsedTimer>
@@ -18,8 +19,9 @@ class QNetworkReply;
 // (the instance still holds an earlier request open) or a 401 whose token
 // refresh failed for a passing reason it asks the instance how much it
 // holds and goes on from there, backing off between attempts; a 429 waits
-// as the instance asks. Every request has a deadline besides the stall
-// timer, so that an answer trickling in cannot hold the upload for ever.
+// as the instance asks. Every request has a deadline besides its time-out
+// for no progress, so that an answer trickling in cannot hold the upload
+// for ever.
 // Cancelling deletes the session on the instance.
 class PeerTubeUpload : public QObject {
     Q_OBJECT
@@ -107,4 +109,6 @@ private:
     std::unique_ptr<QObject> m_requests = std::make_unique<QObject>();
     QTimer m_retry;
     QElapsedTimer m_chunkClock;
+    // Last, so that it goes first: its transfers end before the rest.
+    CurlChunkSender m_chunks;
 };

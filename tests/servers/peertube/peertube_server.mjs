@@ -16,8 +16,8 @@
 // For the tests beside the API: POST /test/expire-access-tokens makes every
 // access token issued so far expire (their refresh tokens stay valid);
 // GET /test/state tells how often the client credentials and thumbnails were fetched,
-// which tokens were issued and revoked, the upload requests seen and the playlists and
-// videos held. POST /test/seed adds playlists ({playlists: [{owner,
+// which tokens were issued and revoked, the upload requests seen, the playlists and
+// videos held, the connections accepted and the proxy's port and tunnels. POST /test/seed adds playlists ({playlists: [{owner,
 // displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
@@ -38,6 +38,7 @@ import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync } from
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createServer as createHttpServer } from 'node:http';
+import { connect } from 'node:net';
 import { createServer as createHttpsServer } from 'node:https';
 import { createRequire } from 'node:module';
 
@@ -138,6 +139,18 @@ function fail(res, status, code, title) {
         type: 'about:blank',
         title, detail: title, status, code,
     }));
+}
+
+// Answers a byte a second, a field that never ends, until the client gives up.
+function trickle(res) {
+    const socket = res.socket;
+    if (socket && !socket.trickling) {
+        socket.trickling = true;
+        socket.write('HTTP/1.1 308 Resume Incomplete\r\nX-Trickle: ');
+        const timer = setInterval(() => socket.write('.'), 1000);
+        socket.on('close', () => clearInterval(timer));
+    }
+    return res;
 }
 
 // Answers a request with a passing fault ("503", "423", "429" or "429:N");
@@ -475,20 +488,10 @@ async function uploadRoute(req, res, next) {
         return fail(res, 401, 'invalid_token', 'Token is invalid');
     }
     if (fault === 'trickle') {
-        // Stored by the library; its answer then comes a byte a second, a
-        // field that never ends, until the client gives up.
-        const trickle = () => {
-            const socket = res.socket;
-            if (socket && !socket.trickling) {
-                socket.trickling = true;
-                socket.write('HTTP/1.1 308 Resume Incomplete\r\nX-Trickle: ');
-                const timer = setInterval(() => socket.write('.'), 1000);
-                socket.on('close', () => clearInterval(timer));
-            }
-            return res;
-        };
-        res.writeHead = trickle;
-        res.end = trickle;
+        // Stored by the library; its answer then trickles in.
+        const answer = () => trickle(res);
+        res.writeHead = answer;
+        res.end = answer;
     }
     if (fault === 'drop') {
         // Stored by the library; the connection breaks before the answer.
@@ -606,16 +609,28 @@ app.post('/test/reset', (req, res) => {
 
 // Takes any PUT body and says what came: its length, its SHA-256 and the
 // fields it came with. With ?chunked=1 the answer is sent in pieces of
-// the chunked transfer coding, as a proxy in front of an instance may.
+// the chunked transfer coding, as a proxy in front of an instance may;
+// ?answer=never takes the body and falls silent, answer=trickle answers a
+// byte a second, answer=large with 9 MiB, answer=redirect with a 307 to
+// another sink. GET tells how many came, how many of them the client cut
+// off before their body ended, and the connections accepted.
 let sinkRequests = 0;
+let sinkCut = 0;
 app.put('/test/sink', (req, res) => {
     sinkRequests += 1;
+    req.on('close', () => { if (!req.complete) ++sinkCut; });
     const hash = createHash('sha256');
     let bytes = 0;
     req.on('data', piece => { bytes += piece.length; hash.update(piece); });
     req.on('end', () => {
         if (req.query.answer === 'never')
-            return; // a server that takes the body and falls silent
+            return;
+        if (req.query.answer === 'trickle')
+            return trickle(res);
+        if (req.query.answer === 'large')
+            return res.status(200).type('application/json').send(Buffer.alloc(9 << 20, 0x20));
+        if (req.query.answer === 'redirect')
+            return res.status(307).set('Location', '/test/sink?moved=1').set('Range', 'bytes=0-9').end();
         const answer = JSON.stringify({ bytes, sha256: hash.digest('hex'), headers: req.headers });
         res.status(200).type('application/json');
         if (req.query.chunked === '1') {
@@ -628,7 +643,7 @@ app.put('/test/sink', (req, res) => {
     });
 });
 
-app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests }));
+app.get('/test/sink', (req, res) => res.json({ requests: sinkRequests, cut: sinkCut, connections }));
 
 function expireAccessTokens() {
     for (const saved of tokens.values())
@@ -641,7 +656,8 @@ app.post('/test/expire-access-tokens', (req, res) => {
 });
 
 app.get('/test/state', (req, res) => res.json({
-    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog,
+    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog, connections,
+    proxy: { port: proxy.address().port, tunnels, refused: refusedTunnels },
     playlists: [...playlists.values()].map(p => ({
         ...playlistJson(p), owner: p.owner, elements: p.elements,
         thumbnailType: p.thumbnail ? p.thumbnailType : null, thumbnailSize: p.thumbnail?.length ?? 0,
@@ -656,11 +672,49 @@ const server = process.env.TLS === '1'
         key: readFileSync(new URL('test-server.key', fixtures)),
     }, app)
     : createHttpServer(app);
+// Connections accepted, TLS or not: a client that keeps its connection
+// makes one for many requests.
+let connections = 0;
+server.on('connection', () => { ++connections; });
 await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 configuredHost = `localhost:${server.address().port}`;
+
+// An HTTP proxy in front of this server, built on Node's own CONNECT
+// handling: it asks for the credentials user "uploader", password "proxy
+// secret" (a 407 otherwise), and tunnels to this server whatever host name
+// the client gives, so a test can reach it by a name that is not loopback.
+// It tunnels nowhere else.
+let tunnels = 0;
+let refusedTunnels = 0;
+const proxyCredentials = `Basic ${Buffer.from('uploader:proxy secret').toString('base64')}`;
+const proxy = createHttpServer((req, res) => res.writeHead(501).end());
+proxy.on('connect', (req, client, head) => {
+    const port = Number(req.url.split(':').pop());
+    if (req.headers['proxy-authorization'] !== proxyCredentials) {
+        ++refusedTunnels;
+        client.end('HTTP/1.1 407 Proxy Authentication Required\r\n'
+            + 'Proxy-Authenticate: Basic realm="test proxy"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+        return;
+    }
+    if (port !== server.address().port) {
+        client.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n');
+        return;
+    }
+    ++tunnels;
+    const upstream = connect(port, '127.0.0.1', () => {
+        client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+        upstream.write(head);
+        upstream.pipe(client);
+        client.pipe(upstream);
+    });
+    upstream.on('error', () => client.destroy());
+    client.on('error', () => upstream.destroy());
+});
+await new Promise(resolve => proxy.listen(0, '127.0.0.1', resolve));
 console.log(`INSTANCE ${process.env.TLS === '1' ? 'https' : 'http'}://${configuredHost}`);
 process.on('SIGTERM', () => {
     server.close();
+    proxy.close();
     rmSync(uploadDir, { recursive: true, force: true });
     process.exit(0);
 });
