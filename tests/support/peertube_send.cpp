@@ -15,9 +15,9 @@
 #include "platform/peertube/peertube_sign_in_provider.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
