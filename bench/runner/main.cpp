@@ -14,6 +14,7 @@
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
 #include "peertube_upload_bench.h"
+#include "video_read_bench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -62,9 +63,14 @@ int main(int argc, char *argv[])
             u"Runs on the large and the small catalog, for each figure (median taken); 0 skips them."_qs, u"n"_qs,
             u"4"_qs);
     const QCommandLineOption scaleOnlyOption(u"scale-only"_qs, u"Measure only the app on a large catalog."_qs);
+    const QCommandLineOption readRunsOption(
+            u"read-runs"_qs,
+            u"Rounds of adding short clips and running ffprobe on them (median taken); 0 skips them."_qs, u"n"_qs,
+            u"3"_qs);
+    const QCommandLineOption readOnlyOption(u"read-only"_qs, u"Measure only reading videos."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
                        sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, uploadOnlyOption,
-                       scaleRunsOption, scaleOnlyOption});
+                       scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -77,13 +83,14 @@ int main(int argc, char *argv[])
     const bool sendOnly = parser.isSet(sendOnlyOption);
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
     const bool uploadOnly = parser.isSet(uploadOnlyOption);
-    if (sendOnly || uploadOnly)
+    const bool readOnly = parser.isSet(readOnlyOption);
+    if (sendOnly || uploadOnly || readOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     // Made once and shown by every run of both platforms.
-    const int scaleRuns = sendOnly || uploadOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    const int scaleRuns = sendOnly || uploadOnly || readOnly ? 0 : parser.value(scaleRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
     // Absolute: the app finds its catalog through a link to it.
     const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
@@ -132,7 +139,8 @@ int main(int argc, char *argv[])
 
     bool sendMissing = false;
     const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
-    if (const int sendRuns = scaleOnly || uploadOnly ? 0 : parser.value(sendRunsOption).toInt(); sendRuns > 0) {
+    if (const int sendRuns = scaleOnly || uploadOnly || readOnly ? 0 : parser.value(sendRunsOption).toInt();
+        sendRuns > 0) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
         const QList<BenchRow> sent = scratch.isValid()
@@ -144,7 +152,8 @@ int main(int argc, char *argv[])
         sendMissing = sent.isEmpty();
         rows += sent;
     }
-    if (const int uploadRuns = sendOnly || scaleOnly ? 0 : parser.value(uploadRunsOption).toInt(); uploadRuns > 0) {
+    if (const int uploadRuns = sendOnly || scaleOnly || readOnly ? 0 : parser.value(uploadRunsOption).toInt();
+        uploadRuns > 0) {
         std::fprintf(stderr, "loopback: upload to the PeerTube test server against curl...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"upload-XXXXXX"_qs));
 #ifdef QUORVELL_PEERTUBE_SEND
@@ -161,6 +170,18 @@ int main(int argc, char *argv[])
 #endif
         sendMissing = sendMissing || sent.isEmpty();
         rows += sent;
+    }
+    if (const int readRuns = sendOnly || scaleOnly || uploadOnly ? 0 : parser.value(readRunsOption).toInt();
+        readRuns > 0) {
+        std::fprintf(stderr, "disk: reading videos, against ffprobe...\n");
+        QTemporaryDir scratch(QDir(folder).filePath(u"read-XXXXXX"_qs));
+        const QList<BenchRow> read = scratch.isValid()
+                ? VideoReadBench(
+                          {QStringLiteral(QUORVELL_CATALOG_TOOL), scratch.path(), out.absolutePath(), 200, readRuns})
+                          .run()
+                : QList<BenchRow> {};
+        sendMissing = sendMissing || read.isEmpty();
+        rows += read;
     }
     std::fputs(qPrintable(BenchReport::table(rows)), stdout);
     QFile json(out.filePath(u"results.json"_qs));
