@@ -117,7 +117,7 @@ NavigationPage {
     }
 
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequence: "Ctrl+F"
         enabled: playlists.visible
         onActivated: playlists.openSearch()
     }
