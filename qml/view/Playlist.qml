@@ -44,6 +44,9 @@ NavigationPage {
             width: Math.max(0, appBar.width - 2 * 56 - 8)
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "Search playlists"
+            // The bar's own text colour is the light one of a dark bar.
+            color: ColorConstants.black
+            placeholderTextColor: Qt.rgba(0, 0, 0, 0.54)
             Accessible.name: "Search playlists"
             selectByMouse: true
             onTextEdited: searchDelay.restart()
