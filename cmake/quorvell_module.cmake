@@ -17,6 +17,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
+    src/platform/catalog/title_search.cpp src/platform/catalog/title_search.h
     src/platform/catalog/catalog_service.h
     src/platform/catalog/content_digest.cpp src/platform/catalog/content_digest.h
     src/platform/catalog/local_catalog.cpp src/platform/catalog/local_catalog.h
@@ -96,6 +97,7 @@ qt_add_qml_module(quorvell
         qml/widgets/NoVideo.qml
         qml/widgets/Notice.qml
         qml/widgets/ExitDialog.qml
+        qml/widgets/ItemMenu.qml
         qml/widgets/PageAppBar.qml
         qml/widgets/QuestionDialog.qml
         qml/widgets/PickerDialog.qml

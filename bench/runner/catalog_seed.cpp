@@ -1,5 +1,7 @@
 #include "catalog_seed.h"
 
+#include "platform/catalog/title_search.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
@@ -92,6 +94,14 @@ bool CatalogSeed::fill(const QString &folder) const
             if (!query.exec())
                 return failed(query);
             ids.append(query.lastInsertId().toLongLong());
+        }
+        // Their titles go into the index of titles, as the catalog puts them.
+        query.prepare(u"INSERT INTO playlist_search (rowid, folded) VALUES (?, ?)"_qs);
+        for (qsizetype i = 1; i < ids.size(); ++i) {
+            query.addBindValue(ids.at(i));
+            query.addBindValue(TitleSearch::folded(u"Playlist %1"_qs.arg(i + 1)));
+            if (!query.exec())
+                return failed(query);
         }
         const qint64 largestId = ids.takeLast();
 

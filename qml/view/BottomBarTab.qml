@@ -38,7 +38,23 @@ NavigationPage {
         shell.selectTab(0);
     }
 
+    // The page shown may first take the back action for itself (a search
+    // to close); otherwise the shell's own rule applies.
     backHandler: function (answer) {
+        const inner = body.item as NavigationPage;
+        if (inner && typeof inner.backHandler === "function") {
+            inner.backHandler(function (allowed) {
+                if (allowed)
+                    shell.shellBack(answer);
+                else
+                    answer(false);
+            });
+            return;
+        }
+        shell.shellBack(answer);
+    }
+
+    function shellBack(answer: var): void {
         if (TabSelection.selectedTabIndex !== 0) {
             shell.onTabTapped();
             answer(false);

@@ -8,15 +8,28 @@ import Quorvell
 // and a title. "Create" asks the catalog to make it; once it is made the
 // screen closes onto the playlists, and a refusal is shown under the
 // button with everything typed and picked kept. A picture dropped on the
-// screen becomes the thumbnail as a picked one would.
+// screen becomes the thumbnail as a picked one would. Given a playlistId,
+// the same form edits that playlist: "Edit Playlist", filled with its
+// title and picture, and "Save".
 NavigationPage {
     id: create
     objectName: "createPlaylist"
-    title: "Create Playlist"
+    title: create.editing ? "Edit Playlist" : "Create Playlist"
 
-    readonly property TextController titleController: TextController {}
-    // The picture picked last; none until the first pick.
+    // The playlist edited, or 0 for a new one.
+    property int playlistId: 0
+    // The edited playlist's title as it stands.
+    property string currentTitle: ""
+    readonly property bool editing: create.playlistId > 0
+
+    readonly property TextController titleController: TextController { text: create.currentTitle }
+    // The picture picked last; none until the first pick. When editing, the
+    // playlist's own picture until another is picked.
     property url thumbnailFile
+    // Whether thumbnailFile was picked (or dropped) here.
+    property bool thumbnailPicked: false
+    // Told the title and the picture picked (or empty) once an edit is saved.
+    property var savedHandler: null
     // True while the catalog makes the playlist.
     property bool isCreating: false
     // Why the last attempt did not make the playlist; cleared by the next.
@@ -45,11 +58,18 @@ NavigationPage {
             return;
         }
         create.isCreating = true;
-        const reply = catalog.createPlaylist(create.titleController.text.trim(), String(create.thumbnailFile));
+        const title = create.titleController.text.trim();
+        // An edit sends a picture only when another one was picked.
+        const reply = create.editing
+                ? catalog.updatePlaylist(create.playlistId, title,
+                                         create.thumbnailPicked ? String(create.thumbnailFile) : "")
+                : catalog.createPlaylist(title, String(create.thumbnailFile));
         reply.finished.connect(create, function () {
             create.isCreating = false;
             if (reply.outcome === CatalogReply.Done) {
-                NoticeBoard.post("Playlist created");
+                NoticeBoard.post(create.editing ? "Playlist saved" : "Playlist created");
+                if (typeof create.savedHandler === "function")
+                    create.savedHandler(title, create.thumbnailPicked ? create.thumbnailFile : "");
                 create.findNavigator()?.popPage();
             } else {
                 create.createProblem = reply.reason;
@@ -69,8 +89,10 @@ NavigationPage {
                 console.warn("Picking a thumbnail failed:", reply.error);
                 return;
             }
-            if (String(reply.file) !== "")
+            if (String(reply.file) !== "") {
                 create.thumbnailFile = reply.file;
+                create.thumbnailPicked = true;
+            }
         });
     }
 
@@ -88,6 +110,7 @@ NavigationPage {
                 refused.push(name + " was left out: a playlist has one thumbnail.");
             } else {
                 create.thumbnailFile = url;
+                create.thumbnailPicked = true;
                 taken = true;
             }
         }
@@ -165,7 +188,7 @@ NavigationPage {
                         objectName: "thumbnail"
                         anchors.fill: parent
                         Accessible.role: Accessible.Graphic
-                        Accessible.name: "Thumbnail of the new playlist"
+                        Accessible.name: create.editing ? "Thumbnail of the playlist" : "Thumbnail of the new playlist"
                         source: create.thumbnailFile
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 300
@@ -212,7 +235,7 @@ NavigationPage {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 0.4 * create.Window.width
             implicitHeight: 45
-            text: "Create"
+            text: create.editing ? "Save" : "Create"
             Accessible.name: createButton.text
             onClicked: create.pressCreate()
 

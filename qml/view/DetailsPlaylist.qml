@@ -6,7 +6,8 @@ import Quorvell
 
 // One playlist's videos as a grid of cards, loaded page by page as it
 // scrolls. A tap plays a video, a long press asks before removing it from
-// the playlist, the add button picks a local video and opens its preview,
+// the playlist (as does "Remove" in a card's menu: right click, Menu key,
+// Shift+F10), the add button picks a local video and opens its preview,
 // from which it is sent here. Videos on their way in come first, as cards
 // with their progress. Video files dropped on the screen are sent here
 // straight away, one upload each.
@@ -17,6 +18,9 @@ NavigationPage {
     // Its inputs: the playlist's id, and its title (the page's title,
     // shown in the app bar).
     required property real playlistId
+    // The playlist's picture, where the screen that opened this one knew it:
+    // the Edit form starts from it.
+    property url thumbnail
 
     readonly property CatalogService catalog: PlatformServices.catalog
     readonly property PagedListModel videos: (catalog?.videos(playlistId) ?? null) as PagedListModel
@@ -93,6 +97,49 @@ NavigationPage {
     header: PageAppBar {
         title: details.title
         onBackTapped: details.findNavigator()?.popPage()
+
+        AbstractButton {
+            id: moreButton
+            objectName: "moreButton"
+            implicitWidth: 32
+            implicitHeight: 32
+            Accessible.name: "More"
+            onClicked: playlistMenu.popup(moreButton, 0, moreButton.height)
+
+            background: Rectangle {
+                radius: 16
+                color: moreButton.pressed ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+            }
+            contentItem: Item {
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "more_vert"
+                    color: ColorConstants.black
+                }
+            }
+
+            FocusRing { control: moreButton; radius: 16 }
+        }
+    }
+
+    // The playlist's own menu.
+    Menu {
+        id: playlistMenu
+        objectName: "playlistMenu"
+        MenuItem {
+            objectName: "editItem"
+            text: "Edit"
+            onTriggered: details.findNavigator()?.pushPage(Pages.createPlaylist, {
+                playlistId: details.playlistId,
+                currentTitle: details.title,
+                thumbnailFile: details.thumbnail,
+                savedHandler: (title, thumbnail) => {
+                    details.title = title;
+                    if (String(thumbnail) !== "")
+                        details.thumbnail = thumbnail;
+                }
+            })
+        }
     }
 
     Component {
@@ -108,6 +155,16 @@ NavigationPage {
                 question.close();
             }
         }
+    }
+
+    // A card's menu: play it (where it can be played) or remove it.
+    ItemMenu {
+        id: cardMenu
+        property real entryId: 0
+        property string videoTitle: ""
+        property url videoFile
+        onOpenChosen: details.play(cardMenu.videoFile)
+        onRemoveChosen: details.askRemoval(cardMenu.entryId, cardMenu.videoTitle)
     }
 
     GridView {
@@ -180,6 +237,24 @@ NavigationPage {
             onClicked: details.play(cell.file)
             onPressAndHold: details.askRemoval(cell.id, cell.title)
             Keys.onDeletePressed: details.askRemoval(cell.id, cell.title)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                    cell.openMenu(Qt.point(16, 16));
+                    event.accepted = true;
+                }
+            }
+
+            function openMenu(at: point): void {
+                cardMenu.entryId = cell.id;
+                cardMenu.videoTitle = cell.title;
+                cardMenu.videoFile = cell.file;
+                cardMenu.openAt(cell, at);
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: (eventPoint, button) => cell.openMenu(eventPoint.position)
+            }
             // Tab may reach a card out of sight.
             onVisualFocusChanged: if (visualFocus)
                 grid.positionViewAtIndex(cell.index, GridView.Contain)

@@ -8,8 +8,11 @@ import Quorvell
 // The administrator's playlists, most recently changed first, loaded page
 // by page as the list scrolls: a tap opens a playlist's videos, a long
 // press (or Delete) asks before removing it, the add button (or Ctrl+N)
-// starts a new playlist. Its back control leads to the dashboard in a new
-// main shell.
+// starts a new playlist. A row's menu (right click, Menu key, Shift+F10)
+// opens, edits (also F2) or removes it. The search field (the search icon,
+// or Ctrl+F) narrows the list as one types; Escape clears and closes it
+// before the back action applies. Its back control leads to the dashboard
+// in a new main shell.
 NavigationPage {
     id: playlists
     objectName: "playlists"
@@ -21,12 +24,125 @@ NavigationPage {
 
     background: Rectangle { color: ColorConstants.white }
 
+    // Whether the search field is in the app bar.
+    property bool searchOpen: false
+    // The words the list is narrowed to, as the catalog was last given them.
+    readonly property string searchedWords: catalog?.playlistSearch ?? ""
+
     header: PageAppBar {
-        title: playlists.title
+        id: appBar
+        title: playlists.searchOpen ? "" : playlists.title
         onBackTapped: {
             TabSelection.selectedTabIndex = 0;
             playlists.findNavigator()?.pushPage(Pages.bottomBarTab, {});
         }
+
+        TextField {
+            id: searchField
+            objectName: "searchField"
+            visible: playlists.searchOpen
+            width: Math.max(0, appBar.width - 2 * 56 - 8)
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: "Search playlists"
+            // The bar's own text colour is the light one of a dark bar.
+            color: ColorConstants.black
+            placeholderTextColor: Qt.rgba(0, 0, 0, 0.54)
+            Accessible.name: "Search playlists"
+            selectByMouse: true
+            onTextEdited: searchDelay.restart()
+            onAccepted: playlists.applySearch()
+        }
+        AbstractButton {
+            id: searchButton
+            objectName: "searchButton"
+            implicitWidth: 32
+            implicitHeight: 32
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: playlists.searchOpen ? "Close search" : "Search"
+            onClicked: playlists.searchOpen ? playlists.closeSearch() : playlists.openSearch()
+
+            background: Rectangle {
+                radius: 16
+                color: searchButton.pressed ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+            }
+            contentItem: Item {
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: playlists.searchOpen ? "close" : "search"
+                    color: ColorConstants.black
+                }
+            }
+
+            FocusRing { control: searchButton; radius: 16 }
+        }
+    }
+
+    // Words typed in a row make one request, a moment after the last key.
+    Timer {
+        id: searchDelay
+        interval: 150
+        onTriggered: playlists.applySearch()
+    }
+
+    function applySearch(): void {
+        searchDelay.stop();
+        if (playlists.catalog)
+            playlists.catalog.playlistSearch = searchField.text;
+    }
+
+    function openSearch(): void {
+        playlists.searchOpen = true;
+        searchField.forceActiveFocus();
+    }
+
+    function closeSearch(): void {
+        searchDelay.stop();
+        searchField.clear();
+        playlists.applySearch();
+        playlists.searchOpen = false;
+        list.forceActiveFocus();
+    }
+
+    // Escape first closes the search; then the back rule of the shell.
+    backHandler: function (answer) {
+        if (!playlists.searchOpen) {
+            answer(true);
+            return;
+        }
+        playlists.closeSearch();
+        answer(false);
+    }
+
+    // The dashboard shows the same rows: it gets them all back.
+    Component.onDestruction: {
+        if (playlists.catalog)
+            playlists.catalog.playlistSearch = "";
+    }
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: playlists.visible
+        onActivated: playlists.openSearch()
+    }
+
+    function openEdit(id: int, title: string, thumbnail: url): void {
+        playlists.findNavigator()?.pushPage(Pages.createPlaylist,
+                                            { playlistId: id, currentTitle: title, thumbnailFile: thumbnail });
+    }
+
+    function openDetails(id: int, title: string, thumbnail: url): void {
+        playlists.findNavigator()?.pushPage(Pages.detailsPlaylist, { playlistId: id, title: title, thumbnail: thumbnail });
+    }
+
+    ItemMenu {
+        id: rowMenu
+        canEdit: true
+        property int playlistId: 0
+        property string playlistTitle: ""
+        property url playlistThumbnail
+        onOpenChosen: playlists.openDetails(rowMenu.playlistId, rowMenu.playlistTitle, rowMenu.playlistThumbnail)
+        onEditChosen: playlists.openEdit(rowMenu.playlistId, rowMenu.playlistTitle, rowMenu.playlistThumbnail)
+        onRemoveChosen: playlists.askRemoval(rowMenu.playlistId, rowMenu.playlistTitle)
     }
 
     function openCreate(): void {
@@ -101,11 +217,32 @@ NavigationPage {
             focusPolicy: Qt.StrongFocus
             Accessible.name: rowDelegate.title
             Keys.onDeletePressed: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_F2) {
+                    playlists.openEdit(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_Menu
+                           || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                    rowDelegate.openMenu(Qt.point(16, rowDelegate.height / 2));
+                    event.accepted = true;
+                }
+            }
+
+            function openMenu(at: point): void {
+                rowMenu.playlistId = rowDelegate.id;
+                rowMenu.playlistTitle = rowDelegate.title;
+                rowMenu.playlistThumbnail = rowDelegate.thumbnail;
+                rowMenu.openAt(rowDelegate, at);
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: (eventPoint, button) => rowDelegate.openMenu(eventPoint.position)
+            }
             // Tab may reach a row out of sight.
             onVisualFocusChanged: if (visualFocus)
                 list.positionViewAtIndex(rowDelegate.index, ListView.Contain)
-            onClicked: playlists.findNavigator()?.pushPage(Pages.detailsPlaylist,
-                                                          { playlistId: rowDelegate.id, title: rowDelegate.title })
+            onClicked: playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail)
             onPressAndHold: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
 
             contentItem: PlaylistRow {
@@ -123,13 +260,15 @@ NavigationPage {
         }
     }
 
-    // No playlist yet: what to do about it.
+    // No playlist yet, or none with the words searched: what to do about it.
     EmptyState {
         objectName: "emptyState"
         anchors.centerIn: parent
         visible: playlists.problem === "" && playlists.rows !== null && playlists.rows.loaded && playlists.rows.count === 0
-        message: "No playlists yet"
-        hint: "Press the add button to create the first one."
+        message: playlists.searchedWords.trim() === "" ? "No playlists yet"
+                                                       : "No playlist matches \u201c" + playlists.searchedWords.trim() + "\u201d"
+        hint: playlists.searchedWords.trim() === "" ? "Press the add button to create the first one."
+                                                    : "Try other words, or close the search to see them all."
     }
 
     // The catalog cannot be used: why, and a way to try again.

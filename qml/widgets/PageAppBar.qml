@@ -5,11 +5,13 @@ import QtQuick.Controls.Material
 import Quorvell
 
 // The white app bar of the playlist screens: a centred title and, at the
-// start, a back chevron in a small outlined box.
+// start, a back chevron in a small outlined box; at the end, whatever the
+// screen puts inside it.
 ToolBar {
     id: bar
 
     required property string title
+    default property alias trailing: trailingSlot.data
 
     signal backTapped()
 
@@ -43,6 +45,14 @@ ToolBar {
         }
 
         FocusRing { control: back; radius: 6 }
+    }
+
+    Row {
+        id: trailingSlot
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
     }
 
     Label {

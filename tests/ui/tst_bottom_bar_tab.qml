@@ -144,6 +144,23 @@ TestCase {
         compare(exitSpy.count, 0);
     }
 
+    // In the shell too, an open search takes the first back action for
+    // itself; the next one follows the shell's rule.
+    function test_anOpenSearchClosesBeforeTheShellGoesHome() {
+        const navigator = start();
+        const shell = navigator.currentItem;
+        mouseClick(findChild(shell, "playlistTab"));
+        const playlists = bodyOf(shell);
+        mouseClick(findChild(playlists, "searchButton"));
+        verify(playlists.searchOpen);
+        keyClick(Qt.Key_Escape);
+        verify(!playlists.searchOpen);
+        compare(TabSelection.selectedTabIndex, 1);
+        keyClick(Qt.Key_Escape);
+        verify(bodyOf(shell) instanceof Home);
+        compare(exitDialogs().length, 0);
+    }
+
     function test_playlistBackBackGoesHomeThenAsks() {
         const navigator = start();
         const shell = navigator.currentItem;

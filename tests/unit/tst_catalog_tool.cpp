@@ -159,6 +159,14 @@ private slots:
                 << QStringList {u"add"_qs, u"99"_qs, u"/dev/zero"_qs} << 1 << u"no such playlist"_qs;
         QTest::newRow("thumbnail with another command")
                 << QStringList {u"playlists"_qs, u"--thumbnail"_qs, u"x.png"_qs} << 2 << u"usage"_qs;
+        QTest::newRow("search with another command")
+                << QStringList {u"videos"_qs, u"1"_qs, u"--search"_qs, u"x"_qs} << 2 << u"usage"_qs;
+        QTest::newRow("rename without a title") << QStringList {u"rename"_qs, u"1"_qs} << 2 << u"usage"_qs;
+        QTest::newRow("rename to blank") << QStringList {u"rename"_qs, u"1"_qs, u" "_qs} << 1 << u"needs a title"_qs;
+        QTest::newRow("rename no such playlist")
+                << QStringList {u"rename"_qs, u"99"_qs, u"New"_qs} << 1 << u"no such playlist"_qs;
+        QTest::newRow("thumbnail not a picture")
+                << QStringList {u"set-thumbnail"_qs, u"1"_qs, u"/dev/null"_qs} << 1 << u"null"_qs;
     }
 
     void refusesBadUse()
@@ -255,6 +263,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playlists->rowCount(), 8, 10000);
         const Run listed = run({u"playlists"_qs});
         QCOMPARE(listed.out.count(u'\n'), 8);
+    }
+
+    // Renamed by the tool, a playlist is found by its new words, by the
+    // tool and by the app's narrowed list alike; its picture is replaced.
+    void renamesSearchesAndReplacesThumbnails()
+    {
+        const QString news = run({u"create"_qs, u"Evening news"_qs}).out.trimmed();
+        QCOMPARE(run({u"create"_qs, u"Sport"_qs}).exitCode, 0);
+        LocalCatalog app(catalog(), [] { return std::make_unique<FakeVideoProbe>(); });
+        app.setPlaylistSearch(u"matinee"_qs);
+        QAbstractItemModel *found = app.playlists();
+        QTRY_VERIFY(static_cast<PagedListModel *>(found)->loaded());
+        QCOMPARE(found->rowCount(), 0);
+
+        const Run renamed = run({u"rename"_qs, news, u"Matinées"_qs});
+        QVERIFY2(renamed.exitCode == 0, qPrintable(renamed.err));
+        QCOMPARE(run({u"playlists"_qs, u"--search"_qs, u"MATINEE"_qs}).out.section(u'\t', 0, 1),
+                 news + u"\tMatinées"_qs);
+        QCOMPARE(run({u"playlists"_qs, u"--search"_qs, u"news"_qs}).out, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(found->rowCount(), 1, 10000);
+        QCOMPARE(found->index(0, 0).data(Qt::UserRole + 1).toString(), u"Matinées"_qs);
+        app.setPlaylistSearch({});
+        QTRY_COMPARE(found->rowCount(), 2);
+
+        const QString picture = m_dir->filePath(u"cover.png"_qs);
+        QImage image(50, 50, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(picture));
+        const Run set = run({u"set-thumbnail"_qs, news, picture});
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        const QJsonArray listed = QJsonDocument::fromJson(run({u"--json"_qs, u"playlists"_qs}).out.toUtf8()).array();
+        QCOMPARE(listed.at(0)[u"title"_qs].toString(), u"Matinées"_qs);
+        QVERIFY(QImage(listed.at(0)[u"thumbnail"_qs].toString()).pixelColor(25, 25) != QColor(Qt::white));
+        QCOMPARE(run({u"check"_qs}).exitCode, 0);
     }
 
     // A write that fails stops the copy with its reason: a full disk is

@@ -388,6 +388,122 @@ private slots:
         QCOMPARE(titles(), QStringList {u"With picture"_qs});
     }
 
+    QStringList found(const QString &search)
+    {
+        QList<LocalCatalogStore::Playlist> page;
+        qint64 total = -1;
+        if (!m_store->playlists(0, 100, &page, &total, search).ok())
+            return {u"(failed)"_qs};
+        QStringList out;
+        for (const auto &playlist : std::as_const(page))
+            out.append(playlist.title);
+        if (total != out.size())
+            out.append(u"(total %1)"_qs.arg(total));
+        return out;
+    }
+
+    void searchFindsTitlesByAnyPartIgnoringCaseAndAccents_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected"); // newest change first
+        QTest::newRow("blank shows all") << u"  "_qs
+                                         << QStringList {u"a*b [x] 50%_"_qs, u"Evening NEWS"_qs,
+                                                         u"Matinées du dimanche"_qs, u"Ελληνικά Ψ"_qs};
+        QTest::newRow("case") << u"evening news"_qs << QStringList {u"Evening NEWS"_qs};
+        QTest::newRow("accent left out") << u"matinee"_qs << QStringList {u"Matinées du dimanche"_qs};
+        QTest::newRow("accent typed, other case") << u"MATINÉES"_qs << QStringList {u"Matinées du dimanche"_qs};
+        QTest::newRow("part of a word") << u"tinée"_qs << QStringList {u"Matinées du dimanche"_qs};
+        QTest::newRow("short part") << u"ws"_qs << QStringList {u"Evening NEWS"_qs};
+        QTest::newRow("words in any order") << u"dimanche mati"_qs << QStringList {u"Matinées du dimanche"_qs};
+        QTest::newRow("every word must match") << u"evening dimanche"_qs << QStringList {};
+        QTest::newRow("no match") << u"weather"_qs << QStringList {};
+        QTest::newRow("pattern characters are plain text") << u"a*b"_qs << QStringList {u"a*b [x] 50%_"_qs};
+        QTest::newRow("brackets and percent") << u"[x] 50%_"_qs << QStringList {u"a*b [x] 50%_"_qs};
+        QTest::newRow("a star alone is no wildcard") << u"*"_qs << QStringList {u"a*b [x] 50%_"_qs};
+        QTest::newRow("other scripts") << u"ελληνικα ψ"_qs << QStringList {u"Ελληνικά Ψ"_qs};
+    }
+
+    void searchFindsTitlesByAnyPartIgnoringCaseAndAccents()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        for (const QString &title :
+             {u"Ελληνικά Ψ"_qs, u"Matinées du dimanche"_qs, u"Evening NEWS"_qs, u"a*b [x] 50%_"_qs})
+            QVERIFY(create(title) > 0);
+        QCOMPARE(found(search), expected);
+    }
+
+    // Titles changed or removed, here or through another connection (as
+    // another process would), are found by their new words only.
+    void searchFollowsEveryChangeOfATitle()
+    {
+        const qint64 news = create(u"Evening news"_qs);
+        const qint64 sport = create(u"Sport"_qs);
+        LocalCatalogStore other(folder());
+        QVERIFY(other.open().ok());
+        QVERIFY(other.updatePlaylist(news, u"Morning café"_qs, std::nullopt).ok());
+        QCOMPARE(found(u"evening"_qs), QStringList {});
+        QCOMPARE(found(u"cafe"_qs), QStringList {u"Morning café"_qs});
+        QVERIFY(other.removePlaylist(news).ok());
+        QCOMPARE(found(u"morning"_qs), QStringList {});
+        QVERIFY(m_store->updatePlaylist(sport, std::nullopt, picture(u"p.png"_qs, QSize(10, 10))).ok());
+        QCOMPARE(found(u"spo"_qs), QStringList {u"Sport"_qs});
+    }
+
+    void anOlderCatalogIsSearchableOnceMigrated()
+    {
+        m_store.reset();
+        QVERIFY(QDir(folder()).removeRecursively());
+        writeSchemaOneCatalog();
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        QVERIFY(m_store->open().ok());
+        QCOMPARE(found(u"TRI"_qs), QStringList {u"Trip"_qs});
+        QCOMPARE(found(u"or"_qs), QStringList {u"Work"_qs});
+    }
+
+    // A title, a picture or both change in one go; the old picture's file
+    // goes once nothing names it, and a refusal changes nothing.
+    void updateChangesTitleAndPicture()
+    {
+        const QString red = picture(u"red.png"_qs, QSize(20, 20));
+        const qint64 a = create(u"A"_qs, red);
+        const qint64 b = create(u"B"_qs, red); // the same picture, stored once
+        const auto thumbnailOf = [this](qint64 id) {
+            QList<LocalCatalogStore::Playlist> page;
+            qint64 total = 0;
+            m_store->playlists(0, 100, &page, &total);
+            for (const auto &p : std::as_const(page)) {
+                if (p.id == id)
+                    return p.thumbnail;
+            }
+            return u"(none)"_qs;
+        };
+        const QString shared = thumbnailOf(a);
+        QVERIFY(QFile::exists(shared));
+
+        QImage blue(30, 30, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        const QString bluePath = m_dir->filePath(u"picked/blue.png"_qs);
+        QVERIFY(blue.save(bluePath));
+        QVERIFY(m_store->updatePlaylist(a, u"  A renamed "_qs, bluePath).ok());
+        QCOMPARE(titles(), (QStringList {u"A renamed"_qs, u"B"_qs}));
+        QVERIFY(thumbnailOf(a) != shared);
+        QVERIFY(QFile::exists(shared)); // B still shows it
+        QVERIFY(m_store->updatePlaylist(b, std::nullopt, bluePath).ok());
+        QCOMPARE(thumbnailOf(b), thumbnailOf(a));
+        QVERIFY(!QFile::exists(shared)); // nobody's now
+
+        const auto refused = LocalCatalogStore::Result::Refused;
+        QCOMPARE(m_store->updatePlaylist(a, u"   "_qs, std::nullopt).status, refused);
+        QCOMPARE(m_store->updatePlaylist(a, QString(121, u'x'), std::nullopt).status, refused);
+        QCOMPARE(m_store->updatePlaylist(a, u"C"_qs, QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/broken.png"))
+                         .status,
+                 refused);
+        QCOMPARE(m_store->updatePlaylist(9999, u"C"_qs, red).status, refused);
+        QCOMPARE(titles(), (QStringList {u"B"_qs, u"A renamed"_qs}));
+        expectCheckPasses(); // no picture of a refused change left behind
+    }
+
     // The same content sent twice is stored once, and its file goes only
     // with its last entry.
     void sameContentIsStoredOnceAndRemovedWithItsLastEntry()

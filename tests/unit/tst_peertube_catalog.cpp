@@ -472,6 +472,100 @@ private slots:
         QCOMPARE(m_server.state().value(u"playlists"_qs).toArray().size(), 3);
     }
 
+    void searchNarrowsThePlaylists_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected"); // newest change first
+        QTest::newRow("case") << u"EVENING"_qs << QStringList {u"Evening news"_qs};
+        QTest::newRow("accents left out") << u"matinee"_qs << QStringList {u"Matinées"_qs};
+        QTest::newRow("part of a word") << u"tin"_qs << QStringList {u"Matinées"_qs};
+        QTest::newRow("more than one") << u"n"_qs << QStringList {u"Evening news"_qs, u"Matinées"_qs};
+        QTest::newRow("no match") << u"weather"_qs << QStringList {};
+        QTest::newRow("blank shows all") << u""_qs << QStringList {u"Evening news"_qs, u"Matinées"_qs, u"Sport"_qs};
+    }
+
+    // The instance's own search; the list counts what it found, not all.
+    void searchNarrowsThePlaylists()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        seed({playlistSeed(u"Sport"_qs, u"2026-01-01T00:00:00Z"_qs),
+              playlistSeed(u"Matinées"_qs, u"2026-01-02T00:00:00Z"_qs),
+              playlistSeed(u"Evening news"_qs, u"2026-01-03T00:00:00Z"_qs)});
+        const auto catalog = catalogWith();
+        PagedListModel *playlists = paged(catalog->playlists());
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 3, 20000);
+        QSignalSpy reset(playlists, &QAbstractItemModel::modelReset);
+        catalog->setPlaylistSearch(u"x"_qs); // first something else, so that blank is a change too
+        catalog->setPlaylistSearch(search);
+        if (!search.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(reset.size() > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), int(expected.size()), 20000);
+        QStringList titles;
+        for (int row = 0; row < playlists->count(); ++row)
+            titles.append(roleOf(playlists, row, "title").toString());
+        QCOMPARE(titles, expected);
+        QVERIFY(!playlists->canFetchMore({}));
+    }
+
+    void updatePlaylist()
+    {
+        QJsonObject watchLater = playlistSeed(u"Watch later"_qs, u"2026-01-01T00:00:00Z"_qs);
+        watchLater.insert(u"type"_qs, 2);
+        QJsonObject others = playlistSeed(u"Theirs"_qs, u"2026-01-01T00:00:00Z"_qs);
+        others.insert(u"owner"_qs, u"moderator"_qs);
+        const QList<qint64> ids = seed({playlistSeed(u"Old title"_qs, u"2026-01-01T00:00:00Z"_qs),
+                                        playlistSeed(u"Other"_qs, u"2026-01-02T00:00:00Z"_qs), watchLater, others});
+        const qint64 mine = ids.at(0);
+        const auto catalog = catalogWith();
+        PagedListModel *playlists = paged(catalog->playlists());
+        QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 2, 20000);
+
+        // The title alone: the picture it has stays (none here).
+        QCOMPARE(answerOf(catalog->updatePlaylist(mine, u"  New title "_qs, {})).outcome, CatalogReply::Done);
+        QCOMPARE(serverPlaylist(mine).value(u"displayName"_qs).toString(), u"New title"_qs);
+        QCOMPARE(serverPlaylist(mine).value(u"thumbnailSize"_qs).toInt(), 0);
+        // Changed last now, it lists first, under its new title.
+        QTRY_COMPARE_WITH_TIMEOUT(roleOf(playlists, 0, "title").toString(), u"New title"_qs, 20000);
+
+        // A picture goes as a JPEG, as it does for a new playlist.
+        const QString picture = m_dir.filePath(u"cover.png"_qs);
+        QImage image(1000, 500, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        QCOMPARE(answerOf(catalog->updatePlaylist(mine, u"New title"_qs, QUrl::fromLocalFile(picture).toString()))
+                         .outcome,
+                 CatalogReply::Done);
+        QCOMPARE(serverPlaylist(mine).value(u"thumbnailType"_qs).toString(), u"image/jpeg"_qs);
+
+        m_server.post(u"/test/faults"_qs, {{u"update"_qs, QJsonArray {u"503"_qs}}});
+        const std::tuple<std::function<CatalogReply *()>, CatalogReply::Outcome, QString> cases[] = {
+                {[&] { return catalog->updatePlaylist(mine, u"Unreachable"_qs, {}); }, CatalogReply::Failed,
+                 u"Service unavailable (HTTP status 503)"_qs},
+                {[&] { return catalog->updatePlaylist(mine, u"   "_qs, {}); }, CatalogReply::Refused,
+                 u"A playlist needs a title."_qs},
+                {[&] {
+                     return catalog->updatePlaylist(mine, u"Broken"_qs,
+                                                    QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/broken.png"));
+                 },
+                 CatalogReply::Refused,
+                 {}},
+                {[&] { return catalog->updatePlaylist(ids.at(2), u"Later"_qs, {}); }, CatalogReply::Refused,
+                 u"Cannot update a watch later playlist. (HTTP status 400)"_qs},
+                {[&] { return catalog->updatePlaylist(ids.at(3), u"Mine now"_qs, {}); }, CatalogReply::Refused,
+                 u"Cannot manage video playlist of another user (HTTP status 403)"_qs},
+        };
+        for (const auto &[ask, outcome, reason] : cases) {
+            const Answer answer = answerOf(ask());
+            QCOMPARE(answer.outcome, outcome);
+            if (!reason.isEmpty())
+                QCOMPARE(answer.reason, reason);
+            QVERIFY(!answer.reason.isEmpty());
+        }
+        QCOMPARE(serverPlaylist(mine).value(u"displayName"_qs).toString(), u"New title"_qs);
+        QCOMPARE(serverPlaylist(ids.at(3)).value(u"displayName"_qs).toString(), u"Theirs"_qs);
+    }
+
     void unreachableInstanceFails()
     {
         QTcpServer closed;

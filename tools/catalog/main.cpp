@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -22,9 +23,13 @@ enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
 const char usage[] = "usage: quorvell-catalog [--catalog DIR] [--json] COMMAND [ARGUMENTS]\n"
                      "\n"
-                     "  playlists                     list the playlists, newest change first\n"
+                     "  playlists [--search WORDS]    list the playlists, newest change first;\n"
+                     "                                with --search only those whose title holds\n"
+                     "                                every word (ignoring case and accents)\n"
                      "  create TITLE [--thumbnail FILE]\n"
                      "                                make a playlist; prints its id\n"
+                     "  rename PLAYLIST TITLE         give a playlist a new title\n"
+                     "  set-thumbnail PLAYLIST FILE   give a playlist a new thumbnail\n"
                      "  remove-playlist ID            remove a playlist and its videos\n"
                      "  videos PLAYLIST               list a playlist's videos\n"
                      "  add PLAYLIST FILE...          add videos; prints one entry id per file\n"
@@ -119,12 +124,12 @@ int printAll(List list, Fields fields, Object object, bool json)
 
 constexpr int linesPerRead = 500;
 
-int listPlaylists(LocalCatalogStore &store, bool json)
+int listPlaylists(LocalCatalogStore &store, const QString &search, bool json)
 {
     using Playlist = LocalCatalogStore::Playlist;
     return printAll<Playlist>(
-            [&store](const LocalCatalogStore::PageTaker<Playlist> &take) {
-                return store.eachPlaylist(linesPerRead, take);
+            [&store, &search](const LocalCatalogStore::PageTaker<Playlist> &take) {
+                return store.eachPlaylist(linesPerRead, take, search);
             },
             [](const Playlist &p) {
                 return QStringList {QString::number(p.id), p.title, QString::number(p.videoCount),
@@ -182,6 +187,7 @@ int main(int argc, char *argv[])
     QString folder = LocalCatalogStore::defaultFolder();
     bool json = false;
     QString thumbnail;
+    std::optional<QString> search;
     for (qsizetype i = 0; i < args.size();) {
         const QString option = args.at(i);
         if (option == u"--json") {
@@ -189,6 +195,9 @@ int main(int argc, char *argv[])
             args.removeAt(i);
         } else if ((option == u"--catalog" || option == u"--thumbnail") && i + 1 < args.size()) {
             (option == u"--catalog" ? folder : thumbnail) = args.at(i + 1);
+            args.remove(i, 2);
+        } else if (option == u"--search" && i + 1 < args.size()) {
+            search = args.at(i + 1);
             args.remove(i, 2);
         } else if (option == u"--help" || option == u"-h" || option == u"help") {
             std::cout << usage;
@@ -205,7 +214,7 @@ int main(int argc, char *argv[])
     static const QHash<QString, std::pair<int, int>> arity {
             {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},   {u"remove-playlist"_qs, {2, 2}},
             {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}}, {u"remove-video"_qs, {3, 3}},
-            {u"check"_qs, {1, 1}},
+            {u"check"_qs, {1, 1}},     {u"rename"_qs, {3, 3}},   {u"set-thumbnail"_qs, {3, 3}},
     };
     if (!arity.contains(command)) {
         if (!command.isEmpty())
@@ -214,7 +223,8 @@ int main(int argc, char *argv[])
         return UsageError;
     }
     const auto [least, most] = arity.value(command);
-    if (args.size() < least || args.size() > most || (!thumbnail.isEmpty() && command != u"create")) {
+    if (args.size() < least || args.size() > most || (!thumbnail.isEmpty() && command != u"create")
+        || (search && command != u"playlists")) {
         std::cerr << usage;
         return UsageError;
     }
@@ -229,15 +239,15 @@ int main(int argc, char *argv[])
 
     qint64 first = 0;
     qint64 second = 0;
-    const bool needsIds =
-            command == u"remove-playlist" || command == u"videos" || command == u"add" || command == u"remove-video";
+    const bool needsIds = command == u"remove-playlist" || command == u"videos" || command == u"add"
+            || command == u"remove-video" || command == u"rename" || command == u"set-thumbnail";
     if (needsIds && (!parseId(args.at(1), &first) || (command == u"remove-video" && !parseId(args.at(2), &second)))) {
         printError(QStringLiteral("ids are positive whole numbers."));
         return UsageError;
     }
 
     if (command == u"playlists")
-        return listPlaylists(store, json);
+        return listPlaylists(store, search.value_or(QString()), json);
     if (command == u"videos")
         return listVideos(store, first, json);
     if (command == u"create") {
@@ -246,6 +256,11 @@ int main(int argc, char *argv[])
             return failure(result);
         json ? printJson(QJsonObject {{u"id"_qs, result.id}}) : printLine({QString::number(result.id)});
         return Success;
+    }
+    if (command == u"rename" || command == u"set-thumbnail") {
+        const auto result = command == u"rename" ? store.updatePlaylist(first, args.at(2), std::nullopt)
+                                                 : store.updatePlaylist(first, std::nullopt, args.at(2));
+        return result.ok() ? Success : failure(result);
     }
     if (command == u"remove-playlist" || command == u"remove-video") {
         const auto result =

@@ -1,5 +1,7 @@
 #include "platform/catalog/catalog_schema.h"
 
+#include "platform/catalog/title_search.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -79,8 +81,40 @@ const QList<QStringList> &steps()
                     QStringLiteral("CREATE INDEX entries_by_video ON entries (video_id)"),
                     QStringLiteral("CREATE INDEX entries_by_addition ON entries (added_ms DESC, id DESC)"),
             },
+            // Titles found by any part of them, whatever their case and
+            // accents: each playlist's title folded (TitleSearch) under its
+            // id, in a trigram index. Filled by fillStep() below; every
+            // change of a title changes its row in the same transaction.
+            {
+                    QStringLiteral("CREATE VIRTUAL TABLE playlist_search USING fts5(folded, tokenize = 'trigram')"),
+            },
     };
     return all;
+}
+
+// What a step needs beyond SQL: the folding of titles is C++'s, so the
+// index of titles is filled here from the rows the catalog already holds.
+bool fillStep(int step, QSqlQuery &query, QString *problem)
+{
+    if (step != 2)
+        return true;
+    if (!query.exec(QStringLiteral("SELECT id, title FROM playlists"))) {
+        *problem = query.lastError().text();
+        return false;
+    }
+    QList<std::pair<qint64, QString>> titles;
+    while (query.next())
+        titles.append({query.value(0).toLongLong(), query.value(1).toString()});
+    query.prepare(QStringLiteral("INSERT INTO playlist_search (rowid, folded) VALUES (?, ?)"));
+    for (const auto &[id, title] : std::as_const(titles)) {
+        query.addBindValue(id);
+        query.addBindValue(TitleSearch::folded(title));
+        if (!query.exec()) {
+            *problem = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
 }
 
 // Turns foreign key enforcement off for its lifetime, and back on after
@@ -159,6 +193,10 @@ bool migrate(QSqlDatabase &db, QString *problem)
                 db.rollback();
                 return false;
             }
+        }
+        if (!fillStep(step, query, problem)) {
+            db.rollback();
+            return false;
         }
     }
     // PRAGMA takes no bound values; the number is ours.

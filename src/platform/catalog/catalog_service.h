@@ -25,6 +25,9 @@ class CatalogService : public QObject {
     // Whether one of the user's lives is on the air, where the backend
     // has lives at all.
     Q_PROPERTY(Live live READ live NOTIFY liveChanged)
+    // What playlists() is narrowed to: the playlists whose title holds
+    // every word typed, ignoring case and accents; blank shows them all.
+    Q_PROPERTY(QString playlistSearch READ playlistSearch WRITE setPlaylistSearch NOTIFY playlistSearchChanged)
 
 public:
     enum Live {
@@ -59,6 +62,9 @@ public:
     // createPlaylist and sendVideo take a local path, or from QML the
     // file: address a picker gave.
     Q_INVOKABLE virtual CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) = 0;
+    // A new title (the rules of createPlaylist) and, unless thumbnailFile
+    // is empty, a new thumbnail; an empty one keeps the picture it has.
+    Q_INVOKABLE virtual CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) = 0;
     Q_INVOKABLE virtual CatalogReply *removePlaylist(qint64 id) = 0;
     Q_INVOKABLE virtual CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) = 0;
     Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
@@ -67,6 +73,14 @@ public:
     // Asks again whether a live is on the air; live changes when it knows.
     Q_INVOKABLE virtual void checkLive() { }
     Live live() const { return m_live; }
+    QString playlistSearch() const { return m_playlistSearch; }
+    void setPlaylistSearch(const QString &words)
+    {
+        if (words == m_playlistSearch)
+            return;
+        m_playlistSearch = words;
+        emit playlistSearchChanged();
+    }
 
     // The local path of a file given as a path or as a file: address.
     static QString localFileOf(const QString &fileOrAddress)
@@ -77,6 +91,8 @@ public:
 signals:
     void problemChanged();
     void liveChanged();
+    // Each backend loads playlists() again, narrowed to the new words.
+    void playlistSearchChanged();
 
 protected:
     void setLive(Live live)
@@ -89,4 +105,5 @@ protected:
 
 private:
     Live m_live = NoLives;
+    QString m_playlistSearch;
 };

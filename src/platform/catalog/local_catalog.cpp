@@ -58,13 +58,19 @@ LocalCatalog::LocalCatalog(const QString &folder, VideoProbeFactory probeFactory
         pool->setMaxThreadCount(1);
         pool->setExpiryTimeout(-1);
     }
-    m_playlists = new PagedListModel(playlistRoles, pagedSource([](LocalCatalogStore &store, qint64 offset, int count) {
-                                         QList<LocalCatalogStore::Playlist> items;
-                                         qint64 total = 0;
-                                         const Result result = store.playlists(offset, count, &items, &total);
-                                         return pageOf(result, items, total);
-                                     }),
-                                     pageSize, this);
+    m_playlists = new PagedListModel(
+            playlistRoles,
+            [this](qint64 offset, int count, PagedListModel::Deliver deliver) {
+                // The words as they are when the page is asked for.
+                pagedSource([search = playlistSearch()](LocalCatalogStore &store, qint64 offset, int count) {
+                    QList<LocalCatalogStore::Playlist> items;
+                    qint64 total = 0;
+                    const Result result = store.playlists(offset, count, &items, &total, search);
+                    return pageOf(result, items, total);
+                })(offset, count, std::move(deliver));
+            },
+            pageSize, this);
+    connect(this, &CatalogService::playlistSearchChanged, m_playlists, &PagedListModel::restart);
     m_latest = new PagedListModel(videoRoles, pagedSource([](LocalCatalogStore &store, qint64, int) {
                                       QList<LocalCatalogStore::Entry> items;
                                       const Result result = store.latestVideos(latestCount, &items);
@@ -227,6 +233,14 @@ CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &
 {
     return change([title, thumbnail = localFileOf(thumbnailFile)](LocalCatalogStore &store) {
         return store.createPlaylist(title, thumbnail);
+    });
+}
+
+CatalogReply *LocalCatalog::updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile)
+{
+    const QString thumbnail = localFileOf(thumbnailFile);
+    return change([id, title, thumbnail](LocalCatalogStore &store) {
+        return store.updatePlaylist(id, title, thumbnail.isEmpty() ? std::nullopt : std::optional(thumbnail));
     });
 }
 

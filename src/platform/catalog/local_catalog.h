@@ -39,6 +39,7 @@ public:
     QString problem() const override { return m_problem; }
 
     CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
+    CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;

@@ -18,6 +18,7 @@
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/content_digest.h"
 #include "platform/catalog/durable_file.h"
+#include "platform/catalog/title_search.h"
 
 namespace {
 
@@ -237,16 +238,30 @@ qint64 LocalCatalogStore::dataVersion()
     return query.value(0).toLongLong();
 }
 
-LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total)
+LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total,
+                                                       const QString &search)
 {
     page->clear();
+    // Each word narrows the rows through the trigram index of folded titles.
+    const QStringList words = TitleSearch::words(search);
+    QString filter;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        filter += QStringLiteral(" AND id IN (SELECT rowid FROM playlist_search WHERE folded GLOB ?)");
+    if (!filter.isEmpty())
+        filter = QStringLiteral(" WHERE") + filter.mid(4);
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM playlists")) || !query.next())
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM playlists") + filter);
+    for (const QString &word : words)
+        query.addBindValue(TitleSearch::globPattern(word));
+    if (!query.exec() || !query.next())
         return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
     *total = query.value(0).toLongLong();
     query.prepare(QStringLiteral("SELECT id, title, thumbnail, changed_ms,"
                                  " (SELECT COUNT(*) FROM entries WHERE entries.playlist_id = playlists.id)"
-                                 " FROM playlists ORDER BY changed_ms DESC, id DESC LIMIT ? OFFSET ?"));
+                                 " FROM playlists%1 ORDER BY changed_ms DESC, id DESC LIMIT ? OFFSET ?")
+                          .arg(filter));
+    for (const QString &word : words)
+        query.addBindValue(TitleSearch::globPattern(word));
     query.addBindValue(count);
     query.addBindValue(offset);
     if (!query.exec())
@@ -328,14 +343,17 @@ LocalCatalogStore::Result eachPage(Read read, const LocalCatalogStore::PageTaker
 
 } // namespace
 
-LocalCatalogStore::Result LocalCatalogStore::eachPlaylist(int pageSize, const PageTaker<Playlist> &take)
+LocalCatalogStore::Result LocalCatalogStore::eachPlaylist(int pageSize, const PageTaker<Playlist> &take,
+                                                          const QString &search)
 {
     const Transaction snapshot(database(), Transaction::Read);
     if (!snapshot.isOpen())
         return failed(QStringLiteral("Cannot read the playlists"), snapshot.error());
-    return eachPage<Playlist>([this, pageSize](qint64 offset, QList<Playlist> *page,
-                                               qint64 *total) { return playlists(offset, pageSize, page, total); },
-                              take);
+    return eachPage<Playlist>(
+            [this, pageSize, &search](qint64 offset, QList<Playlist> *page, qint64 *total) {
+                return playlists(offset, pageSize, page, total, search);
+            },
+            take);
 }
 
 LocalCatalogStore::Result LocalCatalogStore::eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take)
@@ -434,9 +452,89 @@ LocalCatalogStore::Result LocalCatalogStore::createPlaylist(const QString &typed
     if (!insert.exec())
         return failed(QStringLiteral("Cannot create the playlist"), insert.lastError().text());
     const qint64 id = insert.lastInsertId().toLongLong();
+    if (QString why; !indexTitle(id, title, &why))
+        return failed(QStringLiteral("Cannot create the playlist"), why);
     if (!transaction.commit())
         return failed(QStringLiteral("Cannot create the playlist"), transaction.error());
     return {Result::Ok, {}, id};
+}
+
+bool LocalCatalogStore::indexTitle(qint64 id, const QString &title, QString *why)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM playlist_search WHERE rowid = ?"));
+    query.addBindValue(id);
+    if (query.exec()) {
+        query.prepare(QStringLiteral("INSERT INTO playlist_search (rowid, folded) VALUES (?, ?)"));
+        query.addBindValue(id);
+        query.addBindValue(TitleSearch::folded(title));
+        if (query.exec())
+            return true;
+    }
+    *why = query.lastError().text();
+    return false;
+}
+
+LocalCatalogStore::Result LocalCatalogStore::updatePlaylist(qint64 id, const std::optional<QString> &typedTitle,
+                                                            const std::optional<QString> &thumbnailFile)
+{
+    const QString what = QStringLiteral("Cannot change the playlist");
+    QString problem;
+    QString title;
+    if (typedTitle) {
+        title = CatalogRules::title(*typedTitle, &problem);
+        if (title.isEmpty())
+            return {Result::Refused, problem};
+    }
+    QImage picture;
+    if (thumbnailFile) {
+        picture = CatalogRules::thumbnailPicture(*thumbnailFile, &problem);
+        if (picture.isNull())
+            return {Result::Refused, problem};
+    }
+    const MediaLock lock(m_folder);
+    if (!lock.locked())
+        return failed(what, lock.why());
+    QString thumbnail;
+    if (!picture.isNull()) {
+        if (Result stored = storeThumbnail(picture, &thumbnail); !stored.ok())
+            return stored;
+    }
+    QString oldThumbnail;
+    const auto record = [&]() -> Result {
+        Transaction transaction(database());
+        if (!transaction.isOpen())
+            return failed(what, transaction.error());
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT title, thumbnail FROM playlists WHERE id = ?"));
+        query.addBindValue(id);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (!query.next())
+            return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+        if (!typedTitle)
+            title = query.value(0).toString();
+        oldThumbnail = query.value(1).toString();
+        if (!thumbnailFile)
+            thumbnail = oldThumbnail;
+        query.prepare(QStringLiteral("UPDATE playlists SET title = ?, thumbnail = ?, changed_ms = ? WHERE id = ?"));
+        query.addBindValue(title);
+        query.addBindValue(thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail));
+        query.addBindValue(nowMs());
+        query.addBindValue(id);
+        if (!query.exec())
+            return failed(what, query.lastError().text());
+        if (QString why; !indexTitle(id, title, &why))
+            return failed(what, why);
+        if (!transaction.commit())
+            return failed(what, transaction.error());
+        return {Result::Ok, {}, id};
+    };
+    const Result recorded = record();
+    // Only one of the two pictures is named now; the other may be nobody's.
+    if (thumbnailFile && oldThumbnail != thumbnail)
+        deleteUnusedFiles({recorded.ok() ? oldThumbnail : thumbnail});
+    return recorded;
 }
 
 // Runs change in a write transaction under the media lock; once that has
@@ -483,6 +581,10 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
                                    videoIds.append(query.value(0).toLongLong());
                                // Its entries go with it (ON DELETE CASCADE).
                                query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
+                               query.addBindValue(id);
+                               if (!query.exec())
+                                   return queryFailed(query, why);
+                               query.prepare(QStringLiteral("DELETE FROM playlist_search WHERE rowid = ?"));
                                query.addBindValue(id);
                                if (!query.exec())
                                    return queryFailed(query, why);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The local catalog: playlists and their videos in an SQLite database
 // (catalog.sqlite, WAL) with the media files beside it in media/, named by
@@ -75,7 +76,9 @@ public:
     // damaged catalog it fails with a reason naming the file and leaves it as it is.
     Result open();
 
-    Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total);
+    // search, when not blank, keeps the playlists whose title holds each of
+    // its words (see TitleSearch).
+    Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total, const QString &search = {});
     Result videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page, qint64 *total);
     Result latestVideos(int count, QList<Entry> *latest);
 
@@ -84,7 +87,7 @@ public:
     // from one state of the catalog: a change committed meanwhile by another
     // connection shows no row twice and hides none.
     template<typename Item> using PageTaker = std::function<void(const QList<Item> &page)>;
-    Result eachPlaylist(int pageSize, const PageTaker<Playlist> &take);
+    Result eachPlaylist(int pageSize, const PageTaker<Playlist> &take, const QString &search = {});
     Result eachVideo(qint64 playlistId, int pageSize, const PageTaker<Entry> &take);
     // A number that changes whenever another connection commits a change.
     qint64 dataVersion();
@@ -92,6 +95,10 @@ public:
     // Ok when the playlist is there; Refused when it is not (any more).
     Result findPlaylist(qint64 id);
     Result createPlaylist(const QString &title, const QString &thumbnailFile);
+    // Gives the playlist a new title, a new thumbnail, or both (what is not
+    // given stays) in one transaction; the old thumbnail's file goes once
+    // nothing names it.
+    Result updatePlaylist(qint64 id, const std::optional<QString> &title, const std::optional<QString> &thumbnailFile);
     Result removePlaylist(qint64 id);
     Result removeVideo(qint64 playlistId, qint64 entryId);
     Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
@@ -117,6 +124,8 @@ private:
     bool dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why);
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
+    // Puts a playlist's title into the index of titles, in the caller's transaction.
+    bool indexTitle(qint64 id, const QString &title, QString *why);
     void removeLeftovers(bool partFilesOnly);
     // Every file name the rows give, as they give it; false when unreadable.
     bool namedFiles(QSet<QString> *files);

@@ -56,6 +56,11 @@ void PagedListModel::reload()
     request(0, int(std::max<qsizetype>(wanted, m_pageSize)), true);
 }
 
+void PagedListModel::restart()
+{
+    request(0, m_pageSize, true);
+}
+
 void PagedListModel::request(qint64 offset, int count, bool replace)
 {
     m_fetching = true;

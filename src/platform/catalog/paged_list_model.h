@@ -41,6 +41,9 @@ public:
 
     // Loads the rows shown so far (at least a page) again.
     void reload();
+    // Loads the first page again in place of every row: what was shown is
+    // another list now (narrowed by other words).
+    void restart();
 
 signals:
     void countChanged();

@@ -73,6 +73,21 @@ QByteArray multipartBody(const QByteArray &boundary, const QList<std::pair<QByte
     return body;
 }
 
+// A playlist's form (as create and update send it) to path, and its body.
+struct PlaylistForm {
+    QNetworkRequest request;
+    QByteArray body;
+};
+
+PlaylistForm playlistForm(const PeerTubeSession &session, const QString &path,
+                          const QList<std::pair<QByteArray, QString>> &fields, const QByteArray &thumbnail)
+{
+    const QByteArray boundary = "quorvell" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    PlaylistForm form {session.apiRequest(path), multipartBody(boundary, fields, "thumbnailfile", thumbnail)};
+    form.request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+    return form;
+}
+
 // What a change's answer means for its reply: done, refused (the instance
 // will not do it: a 4xx), or failed (it could not be asked or did not cope).
 CatalogReply::Outcome outcomeOf(int status)
@@ -120,12 +135,22 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
                     }
                     const QString path = u"/accounts/%1/video-playlists"_qs.arg(
                             QString::fromLatin1(QUrl::toPercentEncoding(account->name)));
+                    // The instance's own search: case and accents ignored, as here.
+                    const QString search = playlistSearch().trimmed();
+                    const QString query = search.isEmpty()
+                            ? u"sort=-updatedAt&playlistType=1"_qs
+                            : u"sort=-updatedAt&playlistType=1&search=%1"_qs.arg(
+                                    QString::fromLatin1(QUrl::toPercentEncoding(search)));
                     fetchRows(
-                            path, u"sort=-updatedAt&playlistType=1"_qs, offset, count,
+                            path, query, offset, count,
                             [instance](const QJsonObject &item) { return playlistRowOf(item, instance); }, deliver);
                 });
             },
             pageSize, this);
+    connect(this, &CatalogService::playlistSearchChanged, this, [this] {
+        if (m_signedIn)
+            m_playlists->restart();
+    });
     m_latest = new PagedListModel(
             videoRoles,
             [this, instance](qint64, int, PagedListModel::Deliver deliver) {
@@ -341,7 +366,9 @@ void PeerTubeCatalog::change(CatalogReply *reply, const QNetworkRequest &request
                                 });
 }
 
-CatalogReply *PeerTubeCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
+CatalogReply *
+PeerTubeCatalog::playlistChange(const QString &title, const QString &thumbnailFile,
+                                std::function<void(CatalogReply *, const QString &, const QByteArray &)> send)
 {
     auto *reply = new CatalogReply(this);
     QString problem;
@@ -353,15 +380,23 @@ CatalogReply *PeerTubeCatalog::createPlaylist(const QString &title, const QStrin
     QPointer<CatalogReply> target(reply);
     QtConcurrent::run(&m_worker, [file = localFileOf(thumbnailFile)] {
         return thumbnailOf(file, maxThumbnailBytes);
-    }).then(this, [this, target, stored](const Thumbnail &thumbnail) {
+    }).then(this, [target, stored, send = std::move(send)](const Thumbnail &thumbnail) {
         if (!target)
             return;
         if (!thumbnail.problem.isEmpty())
             target->finish(CatalogReply::Refused, thumbnail.problem);
         else
-            postPlaylist(target, stored, thumbnail.jpeg);
+            send(target, stored, thumbnail.jpeg);
     });
     return reply;
+}
+
+CatalogReply *PeerTubeCatalog::createPlaylist(const QString &title, const QString &thumbnailFile)
+{
+    return playlistChange(title, thumbnailFile,
+                          [this](CatalogReply *reply, const QString &stored, const QByteArray &jpeg) {
+                              postPlaylist(reply, stored, jpeg);
+                          });
 }
 
 void PeerTubeCatalog::postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail)
@@ -395,15 +430,27 @@ void PeerTubeCatalog::postPlaylist(CatalogReply *reply, const QString &title, co
                     }
                     fields.append({"videoChannelId", QString::number(channel->id)});
                 }
-                const QByteArray boundary =
-                        "quorvell" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-                const QByteArray body = multipartBody(boundary, fields, "thumbnailfile", thumbnail);
-                QNetworkRequest request = m_session->apiRequest(u"/video-playlists"_qs);
-                request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+                const PlaylistForm form = playlistForm(*m_session, u"/video-playlists"_qs, fields, thumbnail);
                 change(
-                        target, request,
-                        [body](QNetworkAccessManager &network, const QNetworkRequest &r) {
+                        target, form.request,
+                        [body = form.body](QNetworkAccessManager &network, const QNetworkRequest &r) {
                             return network.post(r, body);
+                        },
+                        [this] { m_playlists->reload(); });
+            });
+}
+
+CatalogReply *PeerTubeCatalog::updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile)
+{
+    return playlistChange(
+            title, thumbnailFile, [this, id](CatalogReply *reply, const QString &stored, const QByteArray &jpeg) {
+                // The same form as a new playlist's; what is left out stays as it is.
+                const PlaylistForm form =
+                        playlistForm(*m_session, u"/video-playlists/%1"_qs.arg(id), {{"displayName", stored}}, jpeg);
+                change(
+                        reply, form.request,
+                        [body = form.body](QNetworkAccessManager &network, const QNetworkRequest &r) {
+                            return network.put(r, body);
                         },
                         [this] { m_playlists->reload(); });
             });

@@ -52,6 +52,7 @@ public:
     QUrl pictureOrigin() const override;
 
     CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
+    CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
@@ -77,6 +78,10 @@ private:
     // Sends a change and finishes reply with its answer; then runs after.
     void change(CatalogReply *reply, const QNetworkRequest &request, PeerTubeSession::Send send,
                 std::function<void()> after);
+    // Checks a playlist's title and makes its thumbnail a JPEG (off this
+    // thread); then send gets them, or the reply is refused with the reason.
+    CatalogReply *playlistChange(const QString &title, const QString &thumbnailFile,
+                                 std::function<void(CatalogReply *, const QString &, const QByteArray &)> send);
     void postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail);
     void refreshAll();
     void onTokensChanged();

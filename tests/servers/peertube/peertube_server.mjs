@@ -26,7 +26,8 @@
 // (the upload is locked, as while the real server holds an earlier request
 // open) or "429" (Retry-After 1; "429:N" asks for N seconds) for one upload
 // request with a body; ask: [...] the same for the questions (a PUT without
-// a body); add: [...] for adding a video to a playlist; token: ["503", ...]
+// a body); add: [...] for adding a video to a playlist; update: [...] for
+// updating a playlist (PUT /api/v1/video-playlists/:id); token: ["503", ...]
 // for refreshing tokens; and {quota, maxChunkSize}); POST /test/reset
 // forgets all of it. Each upload request in the state names the body bytes
 // that reached the server (received), when it came (at, ms), and the
@@ -306,6 +307,33 @@ function ownPlaylist(req, res, user) {
     return playlist;
 }
 
+function folded(text) {
+    return text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+}
+
+// The multipart form of a playlist's create or update, with its thumbnail
+// file read and removed; null when it could not be read (answered then).
+async function playlistForm(req, res) {
+    const form = new multiparty.Form({ maxFilesSize: 8 * 1024 * 1024 });
+    let fields, files;
+    try {
+        [fields, files] = await new Promise((resolve, reject) =>
+            form.parse(req, (err, f, p) => err ? reject(err) : resolve([f, p])));
+    } catch (err) {
+        fail(res, 400, undefined, `Incorrect request parameters: ${err.message}`);
+        return null;
+    }
+    const file = files.thumbnailfile?.[0];
+    const thumbnail = file ? readFileSync(file.path) : null;
+    if (file)
+        rmSync(file.path);
+    if (thumbnail && thumbnail.length > 4 * 1024 * 1024) {
+        res.status(413).type('text/html').send('<html><body>413 Request Entity Too Large</body></html>');
+        return null;
+    }
+    return { fields, thumbnail, thumbnailType: file?.headers['content-type'] ?? null };
+}
+
 function touch(playlist) {
     playlist.updatedAt = new Date(Math.max(Date.now(), Date.parse(playlist.updatedAt) + 1)).toISOString();
 }
@@ -320,8 +348,12 @@ app.get('/api/v1/accounts/:name/video-playlists', async (req, res) => {
         return;
     const own = token.user.username === req.params.name;
     const type = req.query.playlistType ? Number(req.query.playlistType) : null;
+    // As PeerTube 6.3 matches: lower(unaccent(name)) LIKE %lower(unaccent(search))%
+    // (its trigram similarity, which also lets near misses through, is left out).
+    const search = req.query.search ? folded(String(req.query.search)) : null;
     const items = [...playlists.values()]
-        .filter(p => p.owner === req.params.name && (own || p.privacy === 1) && (type === null || p.type === type));
+        .filter(p => p.owner === req.params.name && (own || p.privacy === 1) && (type === null || p.type === type))
+        .filter(p => search === null || folded(p.displayName).includes(search));
     if (req.query.sort === '-updatedAt')
         items.sort((a, b) => Date.parse(b.updatedAt) - Date.parse(a.updatedAt));
     page(req, res, items.map(playlistJson));
@@ -354,14 +386,10 @@ app.post('/api/v1/video-playlists', async (req, res) => {
     const token = await authenticated(req, res);
     if (!token)
         return;
-    const form = new multiparty.Form({ maxFilesSize: 8 * 1024 * 1024 });
-    let fields, files;
-    try {
-        [fields, files] = await new Promise((resolve, reject) =>
-            form.parse(req, (err, f, p) => err ? reject(err) : resolve([f, p])));
-    } catch (err) {
-        return fail(res, 400, undefined, `Incorrect request parameters: ${err.message}`);
-    }
+    const form = await playlistForm(req, res);
+    if (!form)
+        return;
+    const { fields, thumbnail, thumbnailType } = form;
     const displayName = fields.displayName?.[0] ?? '';
     const privacy = Number(fields.privacy?.[0] ?? 3);
     const videoChannelId = fields.videoChannelId ? Number(fields.videoChannelId[0]) : null;
@@ -371,20 +399,38 @@ app.post('/api/v1/video-playlists', async (req, res) => {
         return fail(res, 400, undefined, 'Cannot set "public" or "unlisted" a playlist that is not assigned to a channel.');
     if (videoChannelId && !channelsOf(token.user.username).some(c => c.id === videoChannelId))
         return fail(res, 403, undefined, 'Cannot manage video channel of another user');
-    const file = files.thumbnailfile?.[0];
-    const thumbnail = file ? readFileSync(file.path) : null;
-    if (file)
-        rmSync(file.path);
-    if (thumbnail && thumbnail.length > 4 * 1024 * 1024)
-        return res.status(413).type('text/html').send('<html><body>413 Request Entity Too Large</body></html>');
     const now = new Date().toISOString();
     const playlist = {
         ...shortIds(), owner: token.user.username, displayName, privacy, type: 1, videoChannelId,
-        createdAt: now, updatedAt: now, elements: [], thumbnail,
-        thumbnailType: file?.headers['content-type'] ?? null,
+        createdAt: now, updatedAt: now, elements: [], thumbnail, thumbnailType,
     };
     playlists.set(playlist.id, playlist);
     res.json({ videoPlaylist: { id: playlist.id, uuid: playlist.uuid, shortUUID: playlist.shortUUID } });
+});
+
+// An update takes any of the create's fields; what it leaves out stays.
+// faults.update: ["403", "503", ...] answers the next updates so instead.
+app.put('/api/v1/video-playlists/:id', async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist || answerFault(res, faults.update?.shift()))
+        return;
+    const form = await playlistForm(req, res);
+    if (!form)
+        return;
+    const displayName = form.fields.displayName?.[0];
+    if (displayName !== undefined && (displayName.length < 1 || displayName.length > 120))
+        return fail(res, 400, undefined, 'Incorrect request parameters: displayName');
+    if (playlist.type === 2)
+        return fail(res, 400, undefined, 'Cannot update a watch later playlist.');
+    if (displayName !== undefined)
+        playlist.displayName = displayName;
+    if (form.thumbnail) {
+        playlist.thumbnail = form.thumbnail;
+        playlist.thumbnailType = form.thumbnailType;
+    }
+    touch(playlist);
+    res.type('json').status(204).end();
 });
 
 app.delete('/api/v1/video-playlists/:id', async (req, res) => {

@@ -1,5 +1,7 @@
 #include "fake_catalog_service.h"
 
+#include "platform/catalog/title_search.h"
+
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QTimer>
@@ -10,7 +12,12 @@ FakeCatalogService::FakeCatalogService(QObject *parent) : CatalogService(parent)
 {
     m_playlistModel = pagedOver(playlistRoles, [this] {
         QList<PagedListModel::Row> rows;
+        // Narrowed as a real catalog narrows: every word, in any case.
+        const QStringList words = TitleSearch::words(playlistSearch());
         for (const Playlist &p : std::as_const(m_playlists)) {
+            const QString title = TitleSearch::folded(p.title);
+            if (!std::all_of(words.cbegin(), words.cend(), [&title](const QString &w) { return title.contains(w); }))
+                continue;
             QString subtitle;
             for (qsizetype i = 0; i < std::min<qsizetype>(3, p.videos.size()); ++i)
                 subtitle += p.videos[i].title + QStringLiteral(". ...");
@@ -18,6 +25,7 @@ FakeCatalogService::FakeCatalogService(QObject *parent) : CatalogService(parent)
         }
         return rows;
     });
+    connect(this, &CatalogService::playlistSearchChanged, m_playlistModel, &PagedListModel::restart);
     m_latestModel = pagedOver(videoRoles, [this] {
         QList<std::pair<qint64, PagedListModel::Row>> all;
         for (const Playlist &p : std::as_const(m_playlists)) {
@@ -186,6 +194,21 @@ CatalogReply *FakeCatalogService::createPlaylist(const QString &title, const QSt
         m_playlists.prepend({id, title.trimmed(), thumbnailFile, ++m_clock, {}});
         return id;
     });
+}
+
+CatalogReply *FakeCatalogService::updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile)
+{
+    return change(QStringLiteral("update %1 %2 %3").arg(id).arg(title, thumbnailFile),
+                  [this, id, title, thumbnailFile]() -> qint64 {
+                      Playlist *p = find(id);
+                      if (!p)
+                          return -1;
+                      p->title = title.trimmed();
+                      if (!thumbnailFile.isEmpty())
+                          p->thumbnail = thumbnailFile;
+                      touch(id);
+                      return id;
+                  });
 }
 
 CatalogReply *FakeCatalogService::removePlaylist(qint64 id)

@@ -24,7 +24,8 @@ class FakeCatalogService : public CatalogService {
 
     Q_PROPERTY(bool holdChanges MEMBER m_holdChanges NOTIFY changed)
     Q_PROPERTY(int retries READ retries NOTIFY changed)
-    // Each change asked for, as "create <title> <thumbnail>", "removePlaylist
+    // Each change asked for, as "create <title> <thumbnail>", "update <id>
+    // <title> <thumbnail>", "removePlaylist
     // <id>", "removeVideo <playlist> <entry>" or "send <playlist> <file>".
     Q_PROPERTY(QStringList requests READ requests NOTIFY changed)
     // How often the screens asked whether a live is on the air.
@@ -42,6 +43,7 @@ public:
     QString problem() const override { return m_problem; }
 
     CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
+    CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
