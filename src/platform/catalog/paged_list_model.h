@@ -41,6 +41,10 @@ public:
 
     // Loads the rows shown so far (at least a page) again.
     void reload();
+    // The row whose value of role is value, or -1.
+    int rowWhere(const QByteArray &role, const QVariant &value) const;
+    // Shows row from at to until the next load, as a change under way will leave it.
+    bool moveRow(int from, int to);
 
 signals:
     void countChanged();

@@ -54,6 +54,7 @@ public:
     CatalogReply *createPlaylist(const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override { refreshAll(); }
     void checkLive() override;
@@ -79,6 +80,7 @@ private:
                 std::function<void()> after);
     void postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail);
     void refreshAll();
+    void reloadVideos(qint64 playlistId);
     void onTokensChanged();
     void startNextUpload();
     // Asks the instance for its chunk limit, once, and the account, then sends job.
