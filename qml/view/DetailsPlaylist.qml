@@ -137,9 +137,6 @@ NavigationPage {
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         model: details.videos
-        // A mouse held on a card drags the card, not the view.
-        interactive: !mouseHeldOnCard
-        property bool mouseHeldOnCard: false
 
         // A card being dragged: where it was and where it would land
         // (indexes of the model), -1 when none is.
@@ -293,12 +290,8 @@ NavigationPage {
                 y: mover.active ? mover.activeTranslation.y + grid.contentY - grid.dragStartContentY : 0
             }
             // With a mouse, a press that moves past the drag distance drags
-            // the card; a touch screen keeps scrolling and the long press.
-            PointHandler {
-                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-                acceptedButtons: Qt.LeftButton
-                onActiveChanged: grid.mouseHeldOnCard = active
-            }
+            // the card (the handler takes the press over from the view and
+            // the card); a touch screen keeps scrolling and the long press.
             DragHandler {
                 id: mover
                 target: null

@@ -161,6 +161,15 @@ TestCase {
         compare(uploadCards(details)[0].height, grid.cellHeight);
     }
 
+    // Moves a held mouse from start to end (points in details) a few
+    // pixels at a time, as a hand does.
+    function dragMouse(details, start, end) {
+        const steps = Math.max(1, Math.ceil(Math.hypot(end.x - start.x, end.y - start.y) / 3));
+        for (let step = 1; step <= steps; ++step)
+            mouseMove(details, start.x + (end.x - start.x) * step / steps, start.y + (end.y - start.y) * step / steps,
+                      -1, Qt.LeftButton);
+    }
+
     // Real mouse events: a press on a card, moves past the drag distance
     // and a release over another place. A bar shows where it will land.
     function test_aMouseDragMovesTheCard() {
@@ -175,9 +184,7 @@ TestCase {
         mousePress(moved, moved.width / 2, moved.height / 2);
         const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
         const end = target.mapToItem(details, target.width / 2, target.height / 2);
-        for (let step = 1; step <= 10; ++step)
-            mouseMove(details, start.x + (end.x - start.x) * step / 10, start.y + (end.y - start.y) * step / 10, -1,
-                      Qt.LeftButton);
+        dragMouse(details, start, end);
         tryVerify(() => indicator.visible);
         compare(grid.dragTo, 2);
         // To the right of the card whose place it takes.
@@ -206,9 +213,7 @@ TestCase {
         const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
         mousePress(moved, moved.width / 2, moved.height / 2);
         const edge = grid.mapToItem(details, grid.width / 2, grid.height - 10);
-        for (let step = 1; step <= 10; ++step)
-            mouseMove(details, start.x + (edge.x - start.x) * step / 10, start.y + (edge.y - start.y) * step / 10, -1,
-                      Qt.LeftButton);
+        dragMouse(details, start, edge);
         tryVerify(() => grid.contentY > grid.height, 10000, "scrolled to " + grid.contentY);
         mouseMove(details, grid.width / 2 + 1, grid.height / 2, -1, Qt.LeftButton);
         const to = grid.dragTo;
@@ -216,6 +221,27 @@ TestCase {
         mouseRelease(details, grid.width / 2 + 1, grid.height / 2);
         compare(catalog.requests[catalog.requests.length - 1],
                 "moveVideo " + playlistId + " " + moved.id + " " + to);
+    }
+
+    // On a touch screen a drag on a card scrolls the grid and moves
+    // nothing; a long press still asks whether to remove the card.
+    function test_onATouchScreenADragScrolls() {
+        const details = openDetails(40).currentItem;
+        const grid = findChild(details, "grid");
+        const card = cells(details)[2];
+        const touch = touchEvent(details);
+        touch.press(0, card, card.width / 2, card.height / 2).commit();
+        tryVerify(() => openAlerts().length > 0);
+        touch.release(0, card, card.width / 2, card.height / 2).commit();
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => openAlerts().length === 0);
+        const start = card.mapToItem(details, card.width / 2, card.height / 2);
+        touch.press(0, details, start.x, start.y).commit();
+        for (let step = 1; step <= 60; ++step)
+            touch.move(0, details, start.x, start.y - step * 5).commit();
+        touch.release(0, details, start.x, start.y - 300).commit();
+        tryVerify(() => grid.contentY > 100, 5000, "scrolled to " + grid.contentY);
+        compare(catalog.requests.filter(request => request.startsWith("moveVideo")), []);
     }
 
     // Ctrl+Shift+Left/Right moves the focused card a place; it keeps the
