@@ -142,6 +142,8 @@ NavigationPage {
         // (indexes of the model), -1 when none is.
         property int dragFrom: -1
         property int dragTo: -1
+        property real dragEntryId: 0
+        property string dragTitle
         // The pointer, in the view's coordinates, and the view's scroll
         // when the drag began, so the card stays under the pointer as the
         // view scrolls beneath it.
@@ -149,8 +151,10 @@ NavigationPage {
         property real dragStartContentY: 0
         readonly property real scrollEdge: 48
 
-        function startDrag(index: int, scenePoint: point): void {
+        function startDrag(index: int, entryId: real, title: string, scenePoint: point): void {
             dragStartContentY = contentY;
+            dragEntryId = entryId;
+            dragTitle = title;
             dragPoint = mapFromItem(null, scenePoint.x, scenePoint.y);
             dragFrom = index;
             dragTo = index;
@@ -172,10 +176,8 @@ NavigationPage {
             const to = dragTo;
             dragFrom = -1;
             dragTo = -1;
-            if (from < 0 || to < 0 || from === to || !details.videos)
-                return;
-            const row = details.videos.get(from);
-            details.move(row.id, row.title, to);
+            if (from >= 0 && to >= 0 && from !== to)
+                details.move(dragEntryId, dragTitle, to);
         }
 
         // Near the top or bottom edge, a drag scrolls the view.
@@ -299,7 +301,7 @@ NavigationPage {
                 acceptedButtons: Qt.LeftButton
                 onActiveChanged: {
                     if (active)
-                        grid.startDrag(cell.index, centroid.scenePosition);
+                        grid.startDrag(cell.index, cell.id, cell.title, centroid.scenePosition);
                     else
                         grid.endDrag();
                 }
