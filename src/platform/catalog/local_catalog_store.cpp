@@ -537,21 +537,21 @@ LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64
     if (!query.next())
         return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
     const Place current {query.value(0).toLongLong(), entryId};
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
-    query.addBindValue(playlistId);
-    if (!query.exec() || !query.next())
-        return failed(what, query.lastError().text());
-    const qint64 count = query.value(0).toLongLong();
-    if (newIndex < 0 || newIndex >= count)
-        return {Result::Refused,
-                QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
-                        .arg(newIndex + 1)
-                        .arg(count)};
-
     std::optional<Place> before;
     std::optional<Place> after;
-    if (!neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
+    if (newIndex >= 0 && !neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
         return failed(what, query.lastError().text());
+    // Past the end no entry stands before it either; the playlist is
+    // counted only then, not on every move.
+    if (newIndex < 0 || (newIndex > 0 && !before)) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
+        query.addBindValue(playlistId);
+        if (!query.exec() || !query.next())
+            return failed(what, query.lastError().text());
+        return {Result::Refused, QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
+                                         .arg(newIndex + 1)
+                                         .arg(query.value(0).toLongLong())};
+    }
     // Already there: nothing to write.
     if ((!before || *before < current) && (!after || current < *after))
         return {};
