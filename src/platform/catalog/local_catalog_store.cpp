@@ -548,9 +548,10 @@ LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64
         query.addBindValue(playlistId);
         if (!query.exec() || !query.next())
             return failed(what, query.lastError().text());
-        return {Result::Refused, QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
-                                         .arg(newIndex + 1)
-                                         .arg(query.value(0).toLongLong())};
+        return {Result::Refused,
+                QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
+                        .arg(newIndex + 1)
+                        .arg(query.value(0).toLongLong())};
     }
     // Already there: nothing to write.
     if ((!before || *before < current) && (!after || current < *after))
