@@ -1,5 +1,6 @@
 #include "catalog_seed.h"
 
+#include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/title_search.h"
 
 #include <QDateTime>
@@ -105,15 +106,18 @@ bool CatalogSeed::fill(const QString &folder) const
         }
         const qint64 largestId = ids.takeLast();
 
-        query.prepare(u"INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, ?, ?)"_qs);
+        query.prepare(
+                u"INSERT INTO entries (playlist_id, video_id, title, added_ms, position) VALUES (?, ?, ?, ?, ?)"_qs);
         // The tool's video is the first entry; the largest playlist's come
-        // next, the rest go round the other playlists.
+        // next, the rest go round the other playlists. Positions rise with
+        // i, a gap apart, as adding them one by one would lay them out.
         for (int i = 2; i <= entries; ++i) {
             const int other = i - 2 - largestPlaylist;
             query.addBindValue(other < 0 ? largestId : ids.at(other % ids.size()));
             query.addBindValue(videoId);
             query.addBindValue(u"Video %1"_qs.arg(i));
             query.addBindValue(addedMs + i);
+            query.addBindValue(CatalogSchema::positionGap * i);
             if (!query.exec())
                 return failed(query);
         }

@@ -4,12 +4,14 @@
 // when a display is set, on X11; and sending a large video into the local
 // catalog against cp of it on the same disk; sending one to the PeerTube test
 // server on loopback against one curl PUT of it; and the app on a local catalog
-// of 10 000 playlists and 100 000 videos against one of 5 playlists. Prints a
+// of 10 000 playlists and 100 000 videos against one of 5 playlists, and
+// moving a video in its 10 000-entry playlist against a 5-entry one. Prints a
 // table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
 #include "bench_runner.h"
+#include "catalog_move_bench.h"
 #include "catalog_scale_bench.h"
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
@@ -114,6 +116,12 @@ int main(int argc, char *argv[])
     }
 
     QList<BenchRow> rows;
+    if (scaleRuns > 0 && !scaleMissing) {
+        std::fprintf(stderr, "disk: moving a video in a large playlist against a small one...\n");
+        const QList<BenchRow> moved = CatalogMoveBench({largeCatalog, smallCatalog, 20 * scaleRuns}).run();
+        scaleMissing = moved.isEmpty();
+        rows += moved;
+    }
     for (const auto &[platform, label] : platforms) {
         BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
                             parser.value(memoryRunsOption).toInt(), parser.value(idleOption).toInt()});

@@ -7,7 +7,8 @@ import Quorvell
 // One playlist's videos as a grid of cards, loaded page by page as it
 // scrolls. A tap plays a video, a long press asks before removing it from
 // the playlist (as does "Remove" in a card's menu: right click, Menu key,
-// Shift+F10), the add button picks a local video and opens its preview,
+// Shift+F10), a mouse drag (or Ctrl+Shift+Left/Right) moves it to another
+// place of the playlist's order, the add button picks a local video and opens its preview,
 // from which it is sent here. Videos on their way in come first, as cards
 // with their progress. Video files dropped on the screen are sent here
 // straight away, one upload each.
@@ -73,6 +74,18 @@ NavigationPage {
     function askRemoval(entryId: real, title: string): void {
         const question = removalQuestion.createObject(details, { entryId: entryId, videoTitle: title }) as Alert;
         question.open();
+    }
+
+    // Puts a video at index of the playlist's order; the card shows there at
+    // once and goes back, with a notice saying why, when the move is not made.
+    function move(entryId: real, title: string, index: int): void {
+        const reply = details.catalog?.moveVideo(details.playlistId, entryId, index);
+        if (!reply)
+            return;
+        reply.finished.connect(NoticeBoard, function () {
+            if (reply.outcome !== CatalogReply.Done)
+                NoticeBoard.post("Could not move " + title + ": " + reply.reason);
+        });
     }
 
     function remove(entryId: real, title: string): void {
@@ -171,11 +184,91 @@ NavigationPage {
         id: grid
         objectName: "grid"
         anchors.fill: parent
-        cellWidth: width / 2
+        // Two columns up to a phone's width; wider, as many more as keep a
+        // card no wider than a phone's card (maxCardWidth).
+        readonly property real maxCardWidth: 240
+        readonly property int columns: Math.max(2, Math.ceil(width / maxCardWidth))
+        // Rounded down a little so that the view fits exactly columns cells in a row.
+        cellWidth: Math.floor(width / columns * 1000) / 1000
         cellHeight: cellWidth * 6 / 5
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         model: details.videos
+
+        // A card being dragged: where it was and where it would land
+        // (indexes of the model), -1 when none is.
+        property int dragFrom: -1
+        property int dragTo: -1
+        property real dragEntryId: 0
+        property string dragTitle
+        // The pointer, in the view's coordinates, and the view's scroll
+        // when the drag began, so the card stays under the pointer as the
+        // view scrolls beneath it.
+        property point dragPoint
+        property real dragStartContentY: 0
+        readonly property real scrollEdge: 48
+
+        function startDrag(index: int, entryId: real, title: string, scenePoint: point): void {
+            dragStartContentY = contentY;
+            dragEntryId = entryId;
+            dragTitle = title;
+            dragPoint = mapFromItem(null, scenePoint.x, scenePoint.y);
+            dragFrom = index;
+            dragTo = index;
+        }
+        function dragAt(scenePoint: point): void {
+            dragPoint = mapFromItem(null, scenePoint.x, scenePoint.y);
+            aimDrag();
+        }
+        function aimDrag(): void {
+            const x = Math.max(0, Math.min(width - 1, dragPoint.x)) + contentX;
+            const y = dragPoint.y + contentY;
+            const at = indexAt(x, y);
+            // Above the first card (on the uploads) is the start; past the
+            // last one, the end.
+            dragTo = at >= 0 ? at : (y < 0 ? 0 : count - 1);
+        }
+        function endDrag(): void {
+            const from = dragFrom;
+            const to = dragTo;
+            dragFrom = -1;
+            dragTo = -1;
+            if (from >= 0 && to >= 0 && from !== to)
+                details.move(dragEntryId, dragTitle, to);
+        }
+
+        // Near the top or bottom edge, a drag scrolls the view.
+        Timer {
+            interval: 16
+            repeat: true
+            running: grid.dragFrom >= 0
+                     && (grid.dragPoint.y < grid.scrollEdge || grid.dragPoint.y > grid.height - grid.scrollEdge)
+            onTriggered: {
+                const step = grid.dragPoint.y < grid.scrollEdge ? -12 : 12;
+                const top = grid.originY - grid.topMargin;
+                const bottom = Math.max(top, grid.originY + grid.contentHeight + grid.bottomMargin - grid.height);
+                grid.contentY = Math.max(top, Math.min(bottom, grid.contentY + step));
+                grid.aimDrag();
+            }
+        }
+
+        // Where a dragged card would land: a bar at the side of the card it
+        // would take the place of, facing the way it moves.
+        Rectangle {
+            objectName: "dropIndicator"
+            parent: grid.contentItem
+            z: 3
+            visible: grid.dragFrom >= 0 && grid.dragTo >= 0 && grid.dragTo !== grid.dragFrom
+            readonly property int column: grid.dragTo % grid.columns
+            readonly property int row: Math.floor(grid.dragTo / grid.columns)
+            width: 4
+            height: grid.cellHeight - 6
+            radius: 2
+            x: Math.max(0, Math.min(grid.width - width,
+                                    (column + (grid.dragTo > grid.dragFrom ? 1 : 0)) * grid.cellWidth - width / 2))
+            y: row * grid.cellHeight + 6
+            color: ColorConstants.active
+        }
 
         topMargin: uploadCards.height
         // A view resting at its start stays there as cards come and go,
@@ -237,11 +330,22 @@ NavigationPage {
             onClicked: details.play(cell.file)
             onPressAndHold: details.askRemoval(cell.id, cell.title)
             Keys.onDeletePressed: details.askRemoval(cell.id, cell.title)
+            // The Menu key or Shift+F10 opens the card's menu;
+            // Ctrl+Shift+Left/Right (Command on macOS) moves the card one place.
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                     cell.openMenu(Qt.point(16, 16));
                     event.accepted = true;
+                    return;
                 }
+                const step = event.key === Qt.Key_Left ? -1 : event.key === Qt.Key_Right ? 1 : 0;
+                const wanted = Qt.ControlModifier | Qt.ShiftModifier;
+                if (step === 0 || (event.modifiers & ~Qt.KeypadModifier) !== wanted)
+                    return;
+                event.accepted = true;
+                const to = cell.index + step;
+                if (to >= 0 && to < grid.count)
+                    details.move(cell.id, cell.title, to);
             }
 
             function openMenu(at: point): void {
@@ -254,6 +358,30 @@ NavigationPage {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: (eventPoint, button) => cell.openMenu(eventPoint.position)
+            }
+
+            // The dragged card follows the pointer over the others.
+            z: mover.active ? 2 : 0
+            transform: Translate {
+                x: mover.active ? mover.activeTranslation.x : 0
+                y: mover.active ? mover.activeTranslation.y + grid.contentY - grid.dragStartContentY : 0
+            }
+            // With a mouse, a press that moves past the drag distance drags
+            // the card (the handler takes the press over from the view and
+            // the card); a touch screen keeps scrolling and the long press.
+            DragHandler {
+                id: mover
+                target: null
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                acceptedButtons: Qt.LeftButton
+                onActiveChanged: {
+                    if (active)
+                        grid.startDrag(cell.index, cell.id, cell.title, centroid.scenePosition);
+                    else
+                        grid.endDrag();
+                }
+                onCentroidChanged: if (active)
+                    grid.dragAt(centroid.scenePosition)
             }
             // Tab may reach a card out of sight.
             onVisualFocusChanged: if (visualFocus)

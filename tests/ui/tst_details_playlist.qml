@@ -29,6 +29,10 @@ TestCase {
         notices.clear();
     }
 
+    function cleanup() {
+        testCase.width = 800;
+    }
+
     Component {
         id: navigatorComponent
         Navigator {
@@ -93,7 +97,9 @@ TestCase {
         return alerts;
     }
 
+    // On a phone: two columns.
     function test_cardsInOrderTheFifthAloneInRowThree() {
+        testCase.width = 400;
         const details = openDetails().currentItem;
         tryVerify(() => cells(details).length === 5);
         const all = cells(details);
@@ -118,6 +124,162 @@ TestCase {
         verify(findChild(cell, "overlay").visible);
         compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
         compare(findChild(cell, "playIcon").size, 35);
+    }
+
+    // Two columns up to a phone's width (two cards of 240); wider, as many
+    // as keep a card no wider than 240, with no spacing and 5 : 6 cells.
+    // The upload cards at the top take the same cells.
+    function test_columnsFollowTheWidth_data() {
+        return [
+            { tag: "narrow phone", width: 320, columns: 2 },
+            { tag: "phone", width: 480, columns: 2 },
+            { tag: "just wider", width: 481, columns: 3 },
+            { tag: "tablet", width: 800, columns: 4 },
+            { tag: "1280 window", width: 1280, columns: 6 },
+            { tag: "odd width", width: 1001, columns: 5 },
+            { tag: "full HD", width: 1920, columns: 8 },
+        ];
+    }
+
+    function test_columnsFollowTheWidth(data) {
+        testCase.width = data.width;
+        const details = openDetails(9).currentItem;
+        catalog.sendVideo(playlistId, media + "clip-320x180.webm");
+        const grid = findChild(details, "grid");
+        tryVerify(() => cells(details).length === 9 && uploadCards(details).length === 1);
+        compare(grid.width, data.width);
+        const all = cells(details);
+        const firstRow = all.filter(cell => Math.abs(cell.y - all[0].y) < 0.5);
+        compare(firstRow.length, data.columns);
+        verify(grid.cellWidth <= 240, "card " + grid.cellWidth + " wide");
+        verify(grid.cellWidth * data.columns <= data.width && grid.cellWidth * data.columns > data.width - 0.1,
+               "cells of " + grid.cellWidth + " leave a gap");
+        fuzzyCompare(grid.cellWidth / grid.cellHeight, 5 / 6, 0.001);
+        for (let i = 1; i < firstRow.length; ++i)
+            fuzzyCompare(firstRow[i].x - firstRow[i - 1].x, grid.cellWidth, 0.001);
+        compare(uploadCards(details)[0].width, grid.cellWidth);
+        compare(uploadCards(details)[0].height, grid.cellHeight);
+    }
+
+    // Moves a held mouse from start to end (points in details) a few
+    // pixels at a time, as a hand does.
+    function dragMouse(details, start, end) {
+        const steps = Math.max(1, Math.ceil(Math.hypot(end.x - start.x, end.y - start.y) / 3));
+        for (let step = 1; step <= steps; ++step)
+            mouseMove(details, start.x + (end.x - start.x) * step / steps, start.y + (end.y - start.y) * step / steps,
+                      -1, Qt.LeftButton);
+    }
+
+    // Real mouse events: a press on a card, moves past the drag distance
+    // and a release over another place. A bar shows where it will land.
+    function test_aMouseDragMovesTheCard() {
+        const navigator = openDetails();
+        const details = navigator.currentItem;
+        const grid = findChild(details, "grid");
+        const indicator = findChild(details, "dropIndicator");
+        compare(grid.columns, 4);
+        const all = cells(details);
+        const moved = all[0];
+        const target = all[2];
+        mousePress(moved, moved.width / 2, moved.height / 2);
+        const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
+        const end = target.mapToItem(details, target.width / 2, target.height / 2);
+        dragMouse(details, start, end);
+        tryVerify(() => indicator.visible);
+        compare(grid.dragTo, 2);
+        // To the right of the card whose place it takes.
+        fuzzyCompare(indicator.x + indicator.width / 2, 3 * grid.cellWidth, 1);
+        mouseRelease(details, end.x, end.y);
+        verify(!indicator.visible);
+        compare(catalog.requests[catalog.requests.length - 1], "moveVideo " + playlistId + " " + moved.id + " 2");
+        tryVerify(() => cellTitles(details).join() === "Video 4,Video 3,Video 5,Video 2,Video 1",
+                  5000, cellTitles(details).join());
+        // A drag is neither a tap nor a long press.
+        compare(navigator.depth, 1);
+        compare(openAlerts().length, 0);
+        // And a press held still keeps asking whether to remove it.
+        longPress(cells(details)[1]);
+        compare(openAlerts().length, 1);
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => openAlerts().length === 0);
+    }
+
+    // Held near the bottom edge, a dragged card scrolls the grid and lands
+    // at a place that was out of sight.
+    function test_aDragNearTheEdgeScrolls() {
+        const details = openDetails(40).currentItem;
+        const grid = findChild(details, "grid");
+        const moved = cells(details)[0];
+        const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
+        mousePress(moved, moved.width / 2, moved.height / 2);
+        const edge = grid.mapToItem(details, grid.width / 2, grid.height - 10);
+        dragMouse(details, start, edge);
+        tryVerify(() => grid.contentY > grid.height, 10000, "scrolled to " + grid.contentY);
+        mouseMove(details, grid.width / 2 + 1, grid.height / 2, -1, Qt.LeftButton);
+        const to = grid.dragTo;
+        verify(to > 8, "lands at " + to);
+        mouseRelease(details, grid.width / 2 + 1, grid.height / 2);
+        compare(catalog.requests[catalog.requests.length - 1],
+                "moveVideo " + playlistId + " " + moved.id + " " + to);
+    }
+
+    // On a touch screen a drag on a card scrolls the grid and moves
+    // nothing; a long press still asks whether to remove the card.
+    function test_onATouchScreenADragScrolls() {
+        const details = openDetails(40).currentItem;
+        const grid = findChild(details, "grid");
+        const card = cells(details)[2];
+        const touch = touchEvent(details);
+        touch.press(0, card, card.width / 2, card.height / 2).commit();
+        tryVerify(() => openAlerts().length > 0);
+        touch.release(0, card, card.width / 2, card.height / 2).commit();
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => openAlerts().length === 0);
+        const start = card.mapToItem(details, card.width / 2, card.height / 2);
+        touch.press(0, details, start.x, start.y).commit();
+        for (let step = 1; step <= 60; ++step)
+            touch.move(0, details, start.x, start.y - step * 5).commit();
+        touch.release(0, details, start.x, start.y - 300).commit();
+        tryVerify(() => grid.contentY > 100, 5000, "scrolled to " + grid.contentY);
+        compare(catalog.requests.filter(request => request.startsWith("moveVideo")), []);
+    }
+
+    // Ctrl+Shift+Left/Right moves the focused card a place; it keeps the
+    // focus, and no place before the first is asked for.
+    function test_theKeyboardMovesTheFocusedCard() {
+        const details = openDetails(3).currentItem;
+        const card = cells(details)[0];
+        card.forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Right, Qt.ControlModifier | Qt.ShiftModifier);
+        tryVerify(() => cellTitles(details).join() === "Video 2,Video 3,Video 1", 5000, cellTitles(details).join());
+        verify(card.activeFocus);
+        compare(card.index, 1);
+        keyClick(Qt.Key_Left, Qt.ControlModifier | Qt.ShiftModifier);
+        tryVerify(() => cellTitles(details).join() === "Video 3,Video 2,Video 1", 5000, cellTitles(details).join());
+        const asked = catalog.requests.length;
+        keyClick(Qt.Key_Left, Qt.ControlModifier | Qt.ShiftModifier);
+        compare(catalog.requests.length, asked);
+        // Without Shift the arrows only move the focus.
+        keyClick(Qt.Key_Right, Qt.ControlModifier);
+        compare(catalog.requests.length, asked);
+    }
+
+    // A move the catalog refuses puts the card back and says why.
+    function test_aRefusedMoveGoesBackAndSaysWhy() {
+        const details = openDetails(3).currentItem;
+        catalog.holdChanges = true;
+        catalog.refuseNext("Cannot manage video playlist of another user (HTTP status 403)");
+        const card = cells(details)[0];
+        card.forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Right, Qt.ControlModifier | Qt.ShiftModifier);
+        // Shown at its new place while the answer is awaited…
+        tryVerify(() => cellTitles(details).join() === "Video 2,Video 3,Video 1", 5000, cellTitles(details).join());
+        catalog.answerHeld();
+        // …and back at its old one once it is refused.
+        tryVerify(() => cellTitles(details).join() === "Video 3,Video 2,Video 1", 5000, cellTitles(details).join());
+        tryCompare(notices, "count", 1);
+        compare(notices.signalArguments[0][0],
+                "Could not move Video 3: Cannot manage video playlist of another user (HTTP status 403)");
     }
 
     function test_titleIsShownAsGiven() {

@@ -157,6 +157,11 @@ private slots:
         QTest::newRow("empty title") << QStringList {u"create"_qs, u"   "_qs} << 1 << u"needs a title"_qs;
         QTest::newRow("no such playlist")
                 << QStringList {u"add"_qs, u"99"_qs, u"/dev/zero"_qs} << 1 << u"no such playlist"_qs;
+        QTest::newRow("move to place 0") << QStringList {u"move"_qs, u"1"_qs, u"1"_qs, u"0"_qs} << 2
+                                         << u"a position is a whole number from 1"_qs;
+        QTest::newRow("move without a place") << QStringList {u"move"_qs, u"1"_qs, u"1"_qs} << 2 << u"usage"_qs;
+        QTest::newRow("move in no such playlist")
+                << QStringList {u"move"_qs, u"99"_qs, u"1"_qs, u"1"_qs} << 1 << u"no longer in the playlist"_qs;
         QTest::newRow("thumbnail with another command")
                 << QStringList {u"playlists"_qs, u"--thumbnail"_qs, u"x.png"_qs} << 2 << u"usage"_qs;
         QTest::newRow("search with another command")
@@ -238,6 +243,37 @@ private slots:
     // The app and the tool change one catalog at the same time: every
     // change is kept, nobody sees "database is locked", and the app's list
     // shows the tool's playlists without being told.
+    // Two scripts reorder one playlist at the same moment: each move is
+    // made whole, one after the other, and no video is lost or doubled.
+    void twoProcessesMoveAtOnce()
+    {
+        const QString id = run({u"create"_qs, u"Order"_qs}).out.trimmed();
+        const Run added = run({u"add"_qs, id, clip(), clip(), clip(), clip()});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+        QStringList entries;
+        for (const QString &line : added.out.split(u'\n', Qt::SkipEmptyParts))
+            entries.append(line.section(u'\t', 0, 0));
+        QCOMPARE(entries.size(), 4);
+        // The first to the end and the last to the front: either way round,
+        // the same order comes out.
+        QProcess toEnd;
+        QProcess toFront;
+        start(toEnd, {u"move"_qs, id, entries.at(0), u"4"_qs});
+        start(toFront, {u"move"_qs, id, entries.at(3), u"1"_qs});
+        for (QProcess *tool : {&toEnd, &toFront}) {
+            const Run moved = finished(*tool);
+            QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+        }
+        QStringList order;
+        for (const QString &line : run({u"videos"_qs, id}).out.split(u'\n', Qt::SkipEmptyParts))
+            order.append(line.section(u'\t', 0, 0));
+        QCOMPARE(order, (QStringList {entries.at(3), entries.at(1), entries.at(2), entries.at(0)}));
+        const Run far = run({u"move"_qs, id, entries.at(0), u"5"_qs});
+        QCOMPARE(far.exitCode, 1);
+        QVERIFY2(far.err.contains(u"no place 5 in this playlist; it holds 4"_qs), qPrintable(far.err));
+        QCOMPARE(run({u"check"_qs}).exitCode, 0);
+    }
+
     void theAppAndTheToolWriteAtOnce()
     {
         // They even make the catalog together: whoever comes second finds

@@ -843,6 +843,154 @@ private slots:
         QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
     }
 
+    // A playlist of count videos "1".."count"; their entry ids in that order.
+    QList<qint64> playlistOf(int count, qint64 *playlist)
+    {
+        *playlist = create(u"Ordered"_qs);
+        QList<qint64> entries;
+        for (int i = 1; i <= count; ++i)
+            entries.append(m_store->addVideo(*playlist, video(u"%1.mp4"_qs.arg(i), QByteArray::number(i)), m_probe).id);
+        return entries;
+    }
+
+    // The titles of a playlist's videos in its order, read by store.
+    static QString order(LocalCatalogStore &store, qint64 playlist)
+    {
+        QList<LocalCatalogStore::Entry> page;
+        qint64 total = 0;
+        store.videos(playlist, 0, 100, &page, &total);
+        QStringList titles;
+        for (const auto &entry : std::as_const(page))
+            titles.append(entry.title);
+        return titles.join(u' ');
+    }
+
+    void aMoveTakesTheVideoToItsPlace_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first to last") << 0 << 4 << u"2 3 4 5 1"_qs;
+        QTest::newRow("last to first") << 4 << 0 << u"5 1 2 3 4"_qs;
+        QTest::newRow("one on") << 1 << 2 << u"1 3 2 4 5"_qs;
+        QTest::newRow("back across two") << 3 << 1 << u"1 4 2 3 5"_qs;
+        QTest::newRow("where it is") << 2 << 2 << u"1 2 3 4 5"_qs;
+    }
+
+    // In the playlist's order everywhere it is read: the grid's pages, the
+    // tool's listing, the row's subtitle; and again after a restart.
+    void aMoveTakesTheVideoToItsPlace()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, expected);
+        qint64 playlist = 0;
+        const QList<qint64> entries = playlistOf(5, &playlist);
+        const auto moved = m_store->moveVideo(playlist, entries.at(from), to);
+        QVERIFY2(moved.ok(), qPrintable(moved.message));
+        QCOMPARE(order(*m_store, playlist), expected);
+        QList<LocalCatalogStore::Playlist> rows;
+        qint64 total = 0;
+        QVERIFY(m_store->playlists(0, 1, &rows, &total).ok());
+        QCOMPARE(rows.at(0).subtitle, expected.split(u' ').join(u". ..."_qs) + u". ..."_qs);
+        QStringList listed;
+        QVERIFY(m_store->eachVideo(playlist, 2,
+                                   [&listed](const QList<LocalCatalogStore::Entry> &page) {
+                                       for (const auto &entry : page)
+                                           listed.append(entry.title);
+                                   })
+                        .ok());
+        QCOMPARE(listed.join(u' '), expected);
+
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        QVERIFY(m_store->open().ok());
+        QCOMPARE(order(*m_store, playlist), expected);
+        // The latest videos stay the latest added, whatever the order.
+        QList<LocalCatalogStore::Entry> latest;
+        QVERIFY(m_store->latestVideos(5, &latest).ok());
+        QCOMPARE(latest.at(0).title, u"5"_qs);
+        // A video added later goes at the end.
+        QVERIFY(m_store->addVideo(playlist, video(u"6.mp4"_qs, "6"), m_probe).ok());
+        QCOMPARE(order(*m_store, playlist), expected + u" 6"_qs);
+        expectCheckPasses();
+    }
+
+    void aMoveThatCannotBeMadeIsRefused_data()
+    {
+        QTest::addColumn<int>("entry"); // index in the playlist, or -1 for one of another playlist
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("past the end") << 0 << 3 << u"no place 4 in this playlist; it holds 3"_qs;
+        QTest::newRow("before the start") << 1 << -1 << u"no place 0"_qs;
+        QTest::newRow("another playlist's entry") << -1 << 0 << u"no longer in the playlist"_qs;
+    }
+
+    void aMoveThatCannotBeMadeIsRefused()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, to);
+        QFETCH(QString, why);
+        qint64 playlist = 0;
+        const QList<qint64> entries = playlistOf(3, &playlist);
+        const qint64 other = create(u"Other"_qs);
+        const qint64 stranger = m_store->addVideo(other, video(u"x.mp4"_qs, "x"), m_probe).id;
+        const auto refused = m_store->moveVideo(playlist, entry < 0 ? stranger : entries.at(entry), to);
+        QCOMPARE(refused.status, LocalCatalogStore::Result::Refused);
+        QVERIFY2(refused.message.contains(why), qPrintable(refused.message));
+        QCOMPARE(order(*m_store, playlist), u"1 2 3"_qs);
+    }
+
+    // Moves back and forth into one place use up the room between two
+    // positions; the positions are then spread out again, order kept.
+    void manyMovesIntoOnePlaceKeepTheOrder()
+    {
+        qint64 playlist = 0;
+        const QList<qint64> entries = playlistOf(4, &playlist);
+        QStringList expected {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
+        for (int i = 0; i < 80; ++i) {
+            // The last video goes to the second place, each time.
+            const int last = 3;
+            QList<LocalCatalogStore::Entry> page;
+            qint64 total = 0;
+            QVERIFY(m_store->videos(playlist, 0, 10, &page, &total).ok());
+            QVERIFY2(m_store->moveVideo(playlist, page.at(last).id, 1).ok(), qPrintable(QString::number(i)));
+            expected.insert(1, expected.takeLast());
+            QCOMPARE(order(*m_store, playlist), expected.join(u' '));
+        }
+        Q_UNUSED(entries);
+    }
+
+    // A catalog of the build before positions keeps the order its grid
+    // showed (the order the videos were added, by id, whatever their times).
+    void migratedEntriesKeepTheirOrder()
+    {
+        m_store.reset();
+        QVERIFY(QDir(folder()).removeRecursively());
+        writeSchemaOneCatalog();
+        if (QTest::currentTestFailed())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"older"_qs);
+            db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(u"INSERT INTO entries VALUES (3, 1, 2, 'Cliff', 500), (4, 1, 1, 'Dune', 3000),"
+                                " (5, 2, 1, 'Chair', 100)"_qs),
+                     qPrintable(query.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"older"_qs);
+        m_store = std::make_unique<LocalCatalogStore>(folder());
+        const LocalCatalogStore::Result opened = m_store->open();
+        QVERIFY2(opened.ok(), qPrintable(opened.message));
+        QCOMPARE(order(*m_store, 1), u"Beach Cliff Dune"_qs);
+        QCOMPARE(order(*m_store, 2), u"Desk Chair"_qs);
+        QVERIFY(m_store->moveVideo(1, 4, 0).ok());
+        QCOMPARE(order(*m_store, 1), u"Dune Beach Cliff"_qs);
+        QCOMPARE(order(*m_store, 2), u"Desk Chair"_qs);
+        expectCheckPasses();
+    }
+
     void migratesACatalogFromAnOlderSchema()
     {
         m_store.reset();

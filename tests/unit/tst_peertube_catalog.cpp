@@ -445,6 +445,112 @@ private slots:
         QVERIFY(serverPlaylist(ids.last()).isEmpty());
     }
 
+    // A playlist "A".."E" on the instance (its id in id) and its model, loaded.
+    void seedFiveInOrder(PeerTubeCatalog &catalog, qint64 *id, PagedListModel **videos)
+    {
+        QJsonArray elements;
+        for (const QString &name : {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs})
+            elements.append(QJsonObject {{u"name"_qs, name}});
+        *id = seed({playlistSeed(u"Order"_qs, u"2026-01-01T00:00:00Z"_qs, elements)}).first();
+        *videos = paged(catalog.videos(*id));
+        QTRY_COMPARE_WITH_TIMEOUT((*videos)->count(), 5, 20000);
+    }
+
+    static QString titlesOf(PagedListModel *videos)
+    {
+        QString titles;
+        for (int row = 0; row < videos->count(); ++row)
+            titles += roleOf(videos, row, "title").toString();
+        return titles;
+    }
+
+    // The names of the playlist's videos in the instance's own order.
+    QString serverOrder(qint64 playlist)
+    {
+        QString names;
+        for (const QJsonValue &element : serverPlaylist(playlist).value(u"elements"_qs).toArray())
+            names += serverVideo(qint64(element[u"videoId"_qs].toDouble())).value(u"name"_qs).toString();
+        return names;
+    }
+
+    void movesAreMadeOnTheInstance_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("to the front") << 3 << 0 << u"DABCE"_qs;
+        QTest::newRow("to the end") << 0 << 4 << u"BCDEA"_qs;
+        QTest::newRow("one on") << 1 << 2 << u"ACBDE"_qs;
+        QTest::newRow("one back") << 2 << 1 << u"ACBDE"_qs;
+        QTest::newRow("where it is") << 2 << 2 << u"ABCDE"_qs;
+    }
+
+    void movesAreMadeOnTheInstance()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, expected);
+        const auto catalog = catalogWith();
+        PagedListModel *videos = nullptr;
+        qint64 id = 0;
+        seedFiveInOrder(*catalog, &id, &videos);
+        if (QTest::currentTestFailed())
+            return;
+        CatalogReply *reply = catalog->moveVideo(id, roleOf(videos, from, "id").toLongLong(), to);
+        // Shown there at once, before the instance answers.
+        QCOMPARE(titlesOf(videos), expected);
+        const Answer answer = answerOf(reply);
+        QCOMPARE(answer.outcome, CatalogReply::Done);
+        QCOMPARE(serverOrder(id), expected);
+        // A catalog that starts afresh lists them in the instance's order.
+        const auto restarted = catalogWith();
+        PagedListModel *again = paged(restarted->videos(id));
+        QTRY_COMPARE_WITH_TIMEOUT(again->count(), 5, 20000);
+        QCOMPARE(titlesOf(again), expected);
+    }
+
+    // The card goes back, and the reply says why: the instance's refusal,
+    // or a playlist that another client changed since it was shown.
+    void aMoveNotMadeGoesBack_data()
+    {
+        QTest::addColumn<bool>("changedElsewhere");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << false << u"Cannot manage video playlist of another user (HTTP status 403)"_qs;
+        QTest::newRow("changed elsewhere") << true << u"The playlist changed on the instance meanwhile"_qs;
+    }
+
+    void aMoveNotMadeGoesBack()
+    {
+        QFETCH(bool, changedElsewhere);
+        QFETCH(QString, reason);
+        const auto catalog = catalogWith();
+        PagedListModel *videos = nullptr;
+        qint64 id = 0;
+        seedFiveInOrder(*catalog, &id, &videos);
+        if (QTest::currentTestFailed())
+            return;
+        QString left = u"ABCDE"_qs;
+        if (changedElsewhere) {
+            const auto other = catalogWith();
+            PagedListModel *theirs = paged(other->videos(id));
+            QTRY_COMPARE_WITH_TIMEOUT(theirs->count(), 5, 20000);
+            QCOMPARE(answerOf(other->removeVideo(id, roleOf(theirs, 0, "id").toLongLong())).outcome,
+                     CatalogReply::Done);
+            left = u"BCDE"_qs;
+        } else {
+            m_server.post(
+                    u"/test/faults"_qs,
+                    {{u"reorder"_qs,
+                      QJsonArray {QJsonObject {{u"status"_qs, 403},
+                                               {u"detail"_qs, u"Cannot manage video playlist of another user"_qs}}}}});
+        }
+        const Answer answer = answerOf(catalog->moveVideo(id, roleOf(videos, 3, "id").toLongLong(), 1));
+        QCOMPARE(answer.outcome, CatalogReply::Refused);
+        QVERIFY2(answer.reason.startsWith(reason), qPrintable(answer.reason));
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(videos), left, 20000);
+        QCOMPARE(serverOrder(id), left);
+    }
+
     void refusalsSayWhy()
     {
         QJsonObject watchLater = playlistSeed(u"Watch later"_qs, u"2026-01-01T00:00:00Z"_qs);

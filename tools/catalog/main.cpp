@@ -34,6 +34,7 @@ const char usage[] = "usage: quorvell-catalog [--catalog DIR] [--json] COMMAND [
                      "  videos PLAYLIST               list a playlist's videos\n"
                      "  add PLAYLIST FILE...          add videos; prints one entry id per file\n"
                      "  remove-video PLAYLIST ENTRY   remove a video from a playlist\n"
+                     "  move PLAYLIST ENTRY POSITION  put a video at POSITION of its playlist (1 = first)\n"
                      "  check                         check the catalog; exit code 0 when all is well\n"
                      "\n"
                      "The catalog is the app's own unless --catalog names another folder.\n"
@@ -215,6 +216,7 @@ int main(int argc, char *argv[])
             {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},   {u"remove-playlist"_qs, {2, 2}},
             {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}}, {u"remove-video"_qs, {3, 3}},
             {u"check"_qs, {1, 1}},     {u"rename"_qs, {3, 3}},   {u"set-thumbnail"_qs, {3, 3}},
+            {u"move"_qs, {4, 4}},
     };
     if (!arity.contains(command)) {
         if (!command.isEmpty())
@@ -239,10 +241,16 @@ int main(int argc, char *argv[])
 
     qint64 first = 0;
     qint64 second = 0;
+    qint64 position = 0;
     const bool needsIds = command == u"remove-playlist" || command == u"videos" || command == u"add"
-            || command == u"remove-video" || command == u"rename" || command == u"set-thumbnail";
-    if (needsIds && (!parseId(args.at(1), &first) || (command == u"remove-video" && !parseId(args.at(2), &second)))) {
+            || command == u"remove-video" || command == u"rename" || command == u"set-thumbnail" || command == u"move";
+    const bool needsEntry = command == u"remove-video" || command == u"move";
+    if (needsIds && (!parseId(args.at(1), &first) || (needsEntry && !parseId(args.at(2), &second)))) {
         printError(QStringLiteral("ids are positive whole numbers."));
+        return UsageError;
+    }
+    if (command == u"move" && !parseId(args.at(3), &position)) {
+        printError(QStringLiteral("a position is a whole number from 1."));
         return UsageError;
     }
 
@@ -271,6 +279,10 @@ int main(int argc, char *argv[])
             printError(QStringLiteral("no such entry: playlist %1 has no entry %2.").arg(first).arg(second));
             return Failure;
         }
+        return result.ok() ? Success : failure(result);
+    }
+    if (command == u"move") {
+        const auto result = store.moveVideo(first, second, position - 1);
         return result.ok() ? Success : failure(result);
     }
     if (command == u"add") {

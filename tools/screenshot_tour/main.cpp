@@ -148,6 +148,12 @@ QList<TourStep> tourSteps(const TourSetup &setup)
              topPage(u"!page.isFullScreen"_qs)},
             {u"20-video-sent.png"_qs, click(u"sendButton"_qs),
              allOf({shows(u"playlistDetails"_qs), topPage(u"page.videos.count === 2"_qs)})},
+            // The video just sent (the newer entry, at the end) moved to the front.
+            {u"20b-details-reordered.png"_qs,
+             evaluate(u"navigator.currentItem.move(navigator.currentItem.videos.get(1).id, 'the sent video', 0)"_qs),
+             topPage(u"page.videos.count === 2 && page.videos.get(0).id > page.videos.get(1).id"_qs)},
+            {u"20c-details-480x800.png"_qs, resize(480, 800), allOf({shows(u"playlistDetails"_qs), sized(480, 800)})},
+            {{}, resize(1280, 800), sized(1280, 800)},
             {u"21-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
             {u"22-login-messages.png"_qs, click(u"loginButton"_qs),
              propertyIs(u"emailField"_qs, "errorText", u"username/email is required"_qs)},

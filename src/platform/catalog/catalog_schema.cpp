@@ -8,6 +8,22 @@
 
 namespace {
 
+// A playlist's own order: each entry gets a position, sparse so that a
+// move changes the moved entry's row alone (see LocalCatalogStore::moveVideo).
+// Existing entries keep the order the grid showed them in, the order they
+// were added (their ids), a position gap apart.
+QStringList entryPositionsStep()
+{
+    return {
+            QStringLiteral("ALTER TABLE entries ADD COLUMN position INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("UPDATE entries SET position = numbered.n * %1"
+                           " FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY playlist_id ORDER BY id) AS n"
+                           " FROM entries) AS numbered WHERE numbered.id = entries.id")
+                    .arg(CatalogSchema::positionGap),
+            QStringLiteral("CREATE INDEX entries_by_position ON entries (playlist_id, position, id)"),
+    };
+}
+
 // Each step takes the catalog from version i to i + 1. Steps are never
 // edited once shipped: a change of layout is a new step.
 const QList<QStringList> &steps()
@@ -88,6 +104,7 @@ const QList<QStringList> &steps()
             {
                     QStringLiteral("CREATE VIRTUAL TABLE playlist_search USING fts5(folded, tokenize = 'trigram')"),
             },
+            entryPositionsStep(),
     };
     return all;
 }

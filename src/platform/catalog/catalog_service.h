@@ -67,6 +67,10 @@ public:
     Q_INVOKABLE virtual CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) = 0;
     Q_INVOKABLE virtual CatalogReply *removePlaylist(qint64 id) = 0;
     Q_INVOKABLE virtual CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) = 0;
+    // Puts an entry at index (from 0) of its playlist's order. The playlist's
+    // model shows it there at once and goes back to what the catalog holds
+    // when the move is refused or fails.
+    Q_INVOKABLE virtual CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) = 0;
     Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
     // Tries again to open a catalog that had a problem.
     Q_INVOKABLE virtual void retry() = 0;

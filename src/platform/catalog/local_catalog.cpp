@@ -259,6 +259,23 @@ CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
     return change([playlistId, entryId](LocalCatalogStore &store) { return store.removeVideo(playlistId, entryId); });
 }
 
+CatalogReply *LocalCatalog::moveVideo(qint64 playlistId, qint64 entryId, int index)
+{
+    PagedListModel *model = m_videos.value(playlistId);
+    if (model)
+        model->moveRow(model->rowWhere("id", entryId), index);
+    CatalogReply *reply = change([playlistId, entryId, index](LocalCatalogStore &store) {
+        return store.moveVideo(playlistId, entryId, index);
+    });
+    // A done move reloads every model; one that was not puts the card back.
+    connect(reply, &CatalogReply::finished, this, [this, reply, playlistId] {
+        if (reply->outcome() != CatalogReply::Done)
+            if (PagedListModel *shown = m_videos.value(playlistId))
+                shown->reload();
+    });
+    return reply;
+}
+
 UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
 {
     auto *job = new UploadJob(playlistId, localFileOf(file), this);

@@ -275,7 +275,7 @@ LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count,
                       {}});
     }
     QSqlQuery titles(database());
-    titles.prepare(QStringLiteral("SELECT title FROM entries WHERE playlist_id = ? ORDER BY id LIMIT ?"));
+    titles.prepare(QStringLiteral("SELECT title FROM entries WHERE playlist_id = ? ORDER BY position, id LIMIT ?"));
     for (Playlist &playlist : *page) {
         titles.addBindValue(playlist.id);
         titles.addBindValue(subtitleTitles);
@@ -307,8 +307,10 @@ LocalCatalogStore::Result LocalCatalogStore::videos(qint64 playlistId, qint64 of
     if (!query.exec() || !query.next())
         return failed(QStringLiteral("Cannot read the videos"), query.lastError().text());
     *total = query.value(0).toLongLong();
-    query.prepare(QStringLiteral("SELECT %1 WHERE entries.playlist_id = ? ORDER BY entries.id LIMIT ? OFFSET ?")
-                          .arg(entryColumns));
+    query.prepare(
+            QStringLiteral(
+                    "SELECT %1 WHERE entries.playlist_id = ? ORDER BY entries.position, entries.id LIMIT ? OFFSET ?")
+                    .arg(entryColumns));
     query.addBindValue(playlistId);
     query.addBindValue(count);
     query.addBindValue(offset);
@@ -622,6 +624,106 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint
                            });
 }
 
+LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64 entryId, qint64 newIndex)
+{
+    const QString what = QStringLiteral("Cannot move the video");
+    Transaction transaction(database());
+    if (!transaction.isOpen())
+        return failed(what, transaction.error());
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT position FROM entries WHERE id = ? AND playlist_id = ?"));
+    query.addBindValue(entryId);
+    query.addBindValue(playlistId);
+    if (!query.exec())
+        return failed(what, query.lastError().text());
+    if (!query.next())
+        return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
+    const Place current {query.value(0).toLongLong(), entryId};
+    std::optional<Place> before;
+    std::optional<Place> after;
+    if (newIndex >= 0 && !neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
+        return failed(what, query.lastError().text());
+    // Past the end no entry stands before it either; the playlist is
+    // counted only then, not on every move.
+    if (newIndex < 0 || (newIndex > 0 && !before)) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
+        query.addBindValue(playlistId);
+        if (!query.exec() || !query.next())
+            return failed(what, query.lastError().text());
+        return {Result::Refused,
+                QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
+                        .arg(newIndex + 1)
+                        .arg(query.value(0).toLongLong())};
+    }
+    // Already there: nothing to write.
+    if ((!before || *before < current) && (!after || current < *after))
+        return {};
+    // No whole number left between the two: lay the playlist's positions
+    // out a gap apart again (rare: some 30 moves into one place).
+    if (before && after && after->position - before->position < 2) {
+        if (!spreadPositions(playlistId, &query))
+            return failed(what, query.lastError().text());
+        if (!neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
+            return failed(what, query.lastError().text());
+    }
+    const qint64 position = !before ? (after ? after->position - CatalogSchema::positionGap : 0)
+            : !after                ? before->position + CatalogSchema::positionGap
+                                    : before->position + (after->position - before->position) / 2;
+    query.prepare(QStringLiteral("UPDATE entries SET position = ? WHERE id = ?"));
+    query.addBindValue(position);
+    query.addBindValue(entryId);
+    if (!query.exec())
+        return failed(what, query.lastError().text());
+    query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+    query.addBindValue(nowMs());
+    query.addBindValue(playlistId);
+    if (!query.exec())
+        return failed(what, query.lastError().text());
+    if (!transaction.commit())
+        return failed(what, transaction.error());
+    return {};
+}
+
+// The entries that will stand just before and just after entryId once it
+// is at index, that is, at index - 1 and index of the others.
+bool LocalCatalogStore::neighboursAt(qint64 playlistId, qint64 entryId, qint64 index, std::optional<Place> *before,
+                                     std::optional<Place> *after, QSqlQuery *query)
+{
+    before->reset();
+    after->reset();
+    query->prepare(QStringLiteral("SELECT position, id FROM entries WHERE playlist_id = ? AND id <> ?"
+                                  " ORDER BY position, id LIMIT ? OFFSET ?"));
+    query->addBindValue(playlistId);
+    query->addBindValue(entryId);
+    query->addBindValue(index == 0 ? 1 : 2);
+    query->addBindValue(std::max<qint64>(index - 1, 0));
+    if (!query->exec())
+        return false;
+    QList<Place> found;
+    while (query->next())
+        found.append({query->value(0).toLongLong(), query->value(1).toLongLong()});
+    if (index == 0) {
+        if (!found.isEmpty())
+            *after = found.at(0);
+    } else {
+        if (!found.isEmpty())
+            *before = found.at(0);
+        if (found.size() > 1)
+            *after = found.at(1);
+    }
+    return true;
+}
+
+bool LocalCatalogStore::spreadPositions(qint64 playlistId, QSqlQuery *query)
+{
+    query->prepare(QStringLiteral("UPDATE entries SET position = numbered.n * ?"
+                                  " FROM (SELECT id, ROW_NUMBER() OVER (ORDER BY position, id) AS n"
+                                  " FROM entries WHERE playlist_id = ?) AS numbered WHERE numbered.id = entries.id"));
+    query->addBindValue(CatalogSchema::positionGap);
+    query->addBindValue(playlistId);
+    return query->exec();
+}
+
 // In the transaction that dropped entries: the rows of the videos that no
 // entry refers to any more go in it too, so that no row outlives its last
 // entry; their files are collected for deleteUnusedFiles() after the commit.
@@ -771,12 +873,16 @@ LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const Q
             videoId = query.lastInsertId().toLongLong();
         }
         const qint64 now = nowMs();
-        query.prepare(
-                QStringLiteral("INSERT INTO entries (playlist_id, video_id, title, added_ms) VALUES (?, ?, ?, ?)"));
+        // At the playlist's end.
+        query.prepare(QStringLiteral("INSERT INTO entries (playlist_id, video_id, title, added_ms, position)"
+                                     " VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(position), 0) + ? FROM entries"
+                                     " WHERE playlist_id = ?))"));
         query.addBindValue(playlistId);
         query.addBindValue(videoId);
         query.addBindValue(QFileInfo(file).completeBaseName());
         query.addBindValue(now);
+        query.addBindValue(CatalogSchema::positionGap);
+        query.addBindValue(playlistId);
         if (!query.exec())
             return failed(what, query.lastError().text());
         const qint64 entryId = query.lastInsertId().toLongLong();

@@ -101,6 +101,10 @@ public:
     Result updatePlaylist(qint64 id, const std::optional<QString> &title, const std::optional<QString> &thumbnailFile);
     Result removePlaylist(qint64 id);
     Result removeVideo(qint64 playlistId, qint64 entryId);
+    // Puts the entry at index (from 0) of its playlist's order, the others
+    // keeping theirs. One transaction that rewrites the moved entry's row
+    // alone, but for a rare spreading out of the playlist's positions.
+    Result moveVideo(qint64 playlistId, qint64 entryId, qint64 index);
     Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
 
     // Integrity, entries without their file, files without an entry, rows
@@ -121,6 +125,18 @@ private:
     // reference; a Failed result leaves its reason in why.
     using RemovalChange = std::function<Result(QSqlQuery &query, QStringList *files, QString *why)>;
     Result removeWithFiles(const QString &what, const RemovalChange &change);
+    // Where an entry stands in its playlist's order (ties go by id).
+    struct Place {
+        qint64 position = 0;
+        qint64 id = 0;
+        bool operator<(const Place &other) const
+        {
+            return position != other.position ? position < other.position : id < other.id;
+        }
+    };
+    bool neighboursAt(qint64 playlistId, qint64 entryId, qint64 index, std::optional<Place> *before,
+                      std::optional<Place> *after, QSqlQuery *query);
+    bool spreadPositions(qint64 playlistId, QSqlQuery *query);
     bool dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why);
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);

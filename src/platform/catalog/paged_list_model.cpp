@@ -95,3 +95,26 @@ void PagedListModel::request(qint64 offset, int count, bool replace)
             emit self->countChanged();
     });
 }
+
+int PagedListModel::rowWhere(const QByteArray &role, const QVariant &value) const
+{
+    const qsizetype column = m_roleNames.indexOf(role);
+    if (column < 0)
+        return -1;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).value(column) == value)
+            return int(row);
+    }
+    return -1;
+}
+
+bool PagedListModel::moveRow(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= m_rows.size() || to >= m_rows.size() || from == to)
+        return false;
+    // beginMoveRows names the row the moved one goes before, as it stands now.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_rows.move(from, to);
+    endMoveRows();
+    return true;
+}

@@ -44,6 +44,10 @@ public:
     // Loads the first page again in place of every row: what was shown is
     // another list now (narrowed by other words).
     void restart();
+    // The row whose value of role is value, or -1.
+    int rowWhere(const QByteArray &role, const QVariant &value) const;
+    // Shows row from at to until the next load, as a change under way will leave it.
+    bool moveRow(int from, int to);
 
 signals:
     void countChanged();

@@ -485,6 +485,70 @@ CatalogReply *PeerTubeCatalog::removeVideo(qint64 playlistId, qint64 entryId)
     return reply;
 }
 
+void PeerTubeCatalog::reloadVideos(qint64 playlistId)
+{
+    if (PagedListModel *model = m_videos.value(playlistId))
+        model->reload();
+}
+
+CatalogReply *PeerTubeCatalog::moveVideo(qint64 playlistId, qint64 entryId, int index)
+{
+    auto *reply = new CatalogReply(this);
+    PagedListModel *model = m_videos.value(playlistId);
+    const int from = model ? model->rowWhere("id", entryId) : -1;
+    if (from < 0 || index < 0 || index >= model->rowCount()) {
+        reply->finish(CatalogReply::Refused, QStringLiteral("This video is no longer in the playlist."));
+        return reply;
+    }
+    model->moveRow(from, index);
+    // Whatever kept the move from being made, the grid shows the instance's order again.
+    connect(reply, &CatalogReply::finished, this, [this, reply, playlistId] {
+        if (reply->outcome() != CatalogReply::Done)
+            reloadVideos(playlistId);
+    });
+    QPointer<CatalogReply> target(reply);
+    // The instance moves by position (from 1), not by element: first make
+    // sure the element still stands where the grid showed it.
+    get(u"/video-playlists/%1/videos"_qs.arg(playlistId), u"start=%1&count=1"_qs.arg(from),
+        [this, target, playlistId, entryId, from, index](QNetworkReply *answer) {
+            if (!target)
+                return;
+            const int status = httpStatusOf(answer);
+            const auto page = status == 200 ? readListPage(readWholeAnswer(answer)) : std::nullopt;
+            if (!page) {
+                target->finish(outcomeOf(status == 200 ? 500 : status),
+                               status == 200 ? QStringLiteral("The instance's answer cannot be read.")
+                                             : reasonOf(answer));
+                return;
+            }
+            if (page->items.isEmpty() || page->items.first().value(u"id"_qs).toInteger() != entryId) {
+                target->finish(CatalogReply::Refused,
+                               QStringLiteral("The playlist changed on the instance meanwhile; it is shown as it is "
+                                              "now."));
+                return;
+            }
+            const qint64 start = page->items.first().value(u"position"_qs).toInteger(from + 1);
+            // The element goes right after insertAfterPosition as the
+            // positions stand before the move.
+            const qint64 wanted = index + 1;
+            const qint64 insertAfter = wanted < start ? wanted - 1 : wanted;
+            const QByteArray body = QJsonDocument(QJsonObject {{u"startPosition"_qs, start},
+                                                               {u"insertAfterPosition"_qs, insertAfter},
+                                                               {u"reorderLength"_qs, 1}})
+                                            .toJson(QJsonDocument::Compact);
+            QNetworkRequest request = m_session->apiRequest(u"/video-playlists/%1/videos/reorder"_qs.arg(playlistId));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            change(
+                    target, request,
+                    [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
+                    [this, playlistId] {
+                        m_playlists->reload();
+                        reloadVideos(playlistId);
+                    });
+        });
+    return reply;
+}
+
 QString PeerTubeCatalog::videoNameOf(const QString &file)
 {
     QList<uint> name = QFileInfo(file).completeBaseName().trimmed().toUcs4();

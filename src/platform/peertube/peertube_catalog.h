@@ -55,6 +55,7 @@ public:
     CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override { refreshAll(); }
     void checkLive() override;
@@ -84,6 +85,7 @@ private:
                                  std::function<void(CatalogReply *, const QString &, const QByteArray &)> send);
     void postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail);
     void refreshAll();
+    void reloadVideos(qint64 playlistId);
     void onTokensChanged();
     void startNextUpload();
     // Asks the instance for its chunk limit, once, and the account, then sends job.

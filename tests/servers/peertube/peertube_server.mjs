@@ -471,6 +471,45 @@ app.delete('/api/v1/video-playlists/:id/videos/:elementId', async (req, res) => 
     res.status(204).end();
 });
 
+// As PeerTube 6.3 checks and moves: positions from 1; the reorderLength
+// elements from startPosition go right after insertAfterPosition (0 = to
+// the front) as the positions stand before the move.
+app.post('/api/v1/video-playlists/:id/videos/reorder', express.json(), async (req, res) => {
+    const token = await authenticated(req, res);
+    const invalid = ['startPosition', 'insertAfterPosition', 'reorderLength'].filter(name => {
+        const value = req.body?.[name];
+        if (name === 'reorderLength' && value === undefined)
+            return false;
+        return !Number.isInteger(value) || value < (name === 'insertAfterPosition' ? 0 : 1);
+    });
+    if (token && invalid.length > 0)
+        return fail(res, 400, undefined, `Incorrect request parameters: ${invalid.join(', ')}`);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (!playlist)
+        return;
+    const refusal = faults.reorder?.shift();
+    if (refusal)
+        return fail(res, refusal.status, undefined, refusal.detail);
+    const { startPosition: start, insertAfterPosition: insertAfter } = req.body;
+    const length = req.body.reorderLength ?? 1;
+    const nextPosition = playlist.elements.length + 1;
+    if (start >= nextPosition || insertAfter >= nextPosition)
+        return fail(res, 400, undefined,
+            `Start position or insert after position exceed the playlist limits (max: ${nextPosition - 1})`);
+    if (req.body.reorderLength && length + start > nextPosition)
+        return fail(res, 400, undefined,
+            `Reorder length with this start position exceeds the playlist limits (max: ${nextPosition - start})`);
+    if (start === insertAfter)
+        return res.status(204).end();
+    const moved = playlist.elements.slice(start - 1, start - 1 + length);
+    // Where they go, counted among the elements left once they are taken out.
+    const before = insertAfter >= start ? insertAfter - Math.min(length, insertAfter - start + 1) : insertAfter;
+    const rest = playlist.elements.filter((e, i) => i < start - 1 || i >= start - 1 + length);
+    playlist.elements = [...rest.slice(0, before), ...moved, ...rest.slice(before)];
+    touch(playlist);
+    res.status(204).end();
+});
+
 app.get('/lazy-static/thumbnails/:file', (req, res) => {
     const uuid = req.params.file.replace(/\.jpg$/, '');
     const playlist = [...playlists.values()].find(p => p.uuid === uuid);

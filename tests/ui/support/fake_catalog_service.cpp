@@ -231,6 +231,34 @@ CatalogReply *FakeCatalogService::removeVideo(qint64 playlistId, qint64 entryId)
                   });
 }
 
+CatalogReply *FakeCatalogService::moveVideo(qint64 playlistId, qint64 entryId, int index)
+{
+    // Shown at once, as a real catalog's model does; put back unless done.
+    PagedListModel *model = m_videoModels.value(playlistId);
+    if (model)
+        model->moveRow(model->rowWhere("id", entryId), index);
+    CatalogReply *reply = change(QStringLiteral("moveVideo %1 %2 %3").arg(playlistId).arg(entryId).arg(index),
+                                 [this, playlistId, entryId, index]() -> qint64 {
+                                     Playlist *p = find(playlistId);
+                                     if (!p)
+                                         return -1;
+                                     const auto from =
+                                             std::find_if(p->videos.begin(), p->videos.end(),
+                                                          [entryId](const Video &v) { return v.id == entryId; });
+                                     if (from == p->videos.end() || index < 0 || index >= p->videos.size())
+                                         return -1;
+                                     p->videos.move(from - p->videos.begin(), index);
+                                     touch(playlistId);
+                                     return 0;
+                                 });
+    connect(reply, &CatalogReply::finished, this, [this, reply, playlistId] {
+        if (reply->outcome() != CatalogReply::Done)
+            if (PagedListModel *shown = m_videoModels.value(playlistId))
+                shown->reload();
+    });
+    return reply;
+}
+
 UploadJob *FakeCatalogService::sendVideo(qint64 playlistId, const QString &file)
 {
     m_requests.append(QStringLiteral("send %1 %2").arg(playlistId).arg(file));

@@ -25,8 +25,9 @@ class FakeCatalogService : public CatalogService {
     Q_PROPERTY(bool holdChanges MEMBER m_holdChanges NOTIFY changed)
     Q_PROPERTY(int retries READ retries NOTIFY changed)
     // Each change asked for, as "create <title> <thumbnail>", "update <id>
-    // <title> <thumbnail>", "removePlaylist
-    // <id>", "removeVideo <playlist> <entry>" or "send <playlist> <file>".
+    // <title> <thumbnail>", "removePlaylist <id>", "removeVideo <playlist>
+    // <entry>", "moveVideo <playlist> <entry> <index>" or "send <playlist>
+    // <file>".
     Q_PROPERTY(QStringList requests READ requests NOTIFY changed)
     // How often the screens asked whether a live is on the air.
     Q_PROPERTY(int liveChecks READ liveChecks NOTIFY changed)
@@ -46,6 +47,7 @@ public:
     CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override;
     void checkLive() override;
@@ -92,7 +94,7 @@ private:
         QString title;
         QString thumbnail;
         qint64 changed;
-        QList<Video> videos; // latest first
+        QList<Video> videos; // in the playlist's order: latest first, unless moved
     };
 
     // Runs apply (the change, giving the new id or -1 for "not found") and
