@@ -20,7 +20,8 @@ struct Playlist {
 
 std::optional<Playlist> openLargest(const QString &folder)
 {
-    Playlist playlist {std::make_unique<LocalCatalogStore>(folder)};
+    Playlist playlist;
+    playlist.store = std::make_unique<LocalCatalogStore>(folder);
     const auto failed = [&folder](const QString &why) {
         std::fprintf(stderr, "move benchmark: %s: %s\n", qPrintable(folder), qPrintable(why));
         return std::nullopt;

@@ -7,8 +7,8 @@
 #include <QString>
 
 // Reading videos with FFmpeg, as the catalogs do before they take one:
-// - the catalog tool's `add` of many different short clips, one process
-//   each, against running `ffprobe` once per clip, taken in turn;
+// - the catalog tool's `add` of many different short clips at once against
+//   running `ffprobe` once per clip, taken in turn;
 // - the app's own reader on a long 1080p file (its facts and the thumbnail
 //   frame a tenth into it), held against a fixed time.
 // The clips and the long file are made with the ffmpeg tool; the long file
