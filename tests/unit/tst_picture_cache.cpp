@@ -25,7 +25,7 @@ private:
     TestHttpsServer m_otherHttps;
     static constexpr QByteArrayView picture = "picture bytes";
     // Small enough that the disk cache would keep it, were it fetched whole.
-    static constexpr qint64 hugeBytes = 36 * 1024 * 1024;
+    static constexpr qint64 hugeBytes = 48 * 1024 * 1024;
 
     struct Fetched {
         QByteArray body;
@@ -133,7 +133,8 @@ private slots:
         QVERIFY(!m_otherHttps.lastRequestHead().toLower().contains("authorization"));
         QVERIFY(!m_plainInstance.lastRequestHead().toLower().contains("authorization"));
         QCOMPARE(m_plainOther.requestCount(), 0);
-        // Abandoned early: what was sent of the huge picture is near the cap.
+        // Abandoned early: what was sent of the huge picture is the cap and
+        // what the loopback's socket buffers held, far from all of it.
         QCOMPARE_LT(m_otherHttps.streamedBytesSent(), hugeBytes * 2 / 3);
 
         // Nothing of a refused picture is kept.
