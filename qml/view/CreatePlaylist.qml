@@ -37,7 +37,8 @@ NavigationPage {
 
     // The title's rules; the catalog checks them again.
     function titleProblem(text: string): var {
-        const title = text.trim();
+        // String(): qmllint of Qt 6.4 crashes on trim() of the typed argument itself.
+        const title = String(text).trim();
         if (title.length === 0)
             return "Enter a title";
         // Counted in characters as people see them, not UTF-16 units.
