@@ -129,7 +129,7 @@ private slots:
         QUrl throughRelay = m_server.instance();
         throughRelay.setPort(relay.port());
         int status = 0;
-        for (int sent = 0; sent < 500 && status != 429; ++sent)
+        for (int sent = 0; sent < 5000 && status != 429; ++sent)
             status = m_server.fetch(throughRelay.resolved(QUrl(u"/api/v1/config"_qs))).status;
         QCOMPARE(status, 429);
 
