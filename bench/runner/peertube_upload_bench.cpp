@@ -212,6 +212,6 @@ QList<BenchRow> PeerTubeUploadBench::run()
             u"send a %1 MiB video to the PeerTube test server, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
     const QString cpuMeasure =
             u"processor time sending a %1 MiB video, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
-    return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.25, 1000),
+    return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.15, 1000),
             BenchRows::pairedRatio(u"loopback (HTTP)"_qs, cpuMeasure, u"s"_qs, cpuRuns, 1.25, 1000)};
 }

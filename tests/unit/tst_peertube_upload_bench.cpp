@@ -29,7 +29,7 @@ private slots:
 
         // The wall time, then the processor time.
         QCOMPARE(rows.size(), 2);
-        verifyTimedRow(rows.mid(0, 1), 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        verifyTimedRow(rows.mid(0, 1), 1.15, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
         verifyTimedRow(rows.mid(1), 1.25, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
         QVERIFY(rows.at(1).measure.startsWith(u"processor time"_qs));
         if (QTest::currentTestFailed())
