@@ -1,5 +1,6 @@
 #include "bench_process.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -42,6 +43,15 @@ std::optional<double> timed(const QString &program, const QStringList &arguments
         return std::nullopt;
     }
     return ms;
+}
+
+QProcessEnvironment scratchEnvironment(const QString &scratchFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_qs, QDir(scratchFolder).filePath(u"home"_qs));
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
 }
 
 bool settle(const QString &source, const QProcessEnvironment &environment)

@@ -18,6 +18,10 @@ std::optional<double> timed(const QString &program, const QStringList &arguments
                             const QProcessEnvironment &environment, const QByteArray &input = {},
                             double *cpuMs = nullptr);
 
+// The environment the timed programs run in: this one's, with their home
+// in scratchFolder, so that nothing they do reaches the user's own files.
+QProcessEnvironment scratchEnvironment(const QString &scratchFolder);
+
 // Outside the timing: flushes what earlier runs left dirty and reads
 // source so that every timed run finds it in the page cache.
 bool settle(const QString &source, const QProcessEnvironment &environment);

@@ -29,13 +29,7 @@ QJsonArray toJson(const QList<double> &values)
 
 CatalogSendBench::CatalogSendBench(Options options) : m_options(std::move(options))
 {
-    m_environment = QProcessEnvironment::systemEnvironment();
-    // The tool's media back end needs no display, and nothing may reach the
-    // user's own files.
-    m_environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-    m_environment.insert(u"HOME"_qs, QDir(m_options.scratchFolder).filePath(u"home"_qs));
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        m_environment.remove(QString::fromLatin1(name));
+    m_environment = BenchProcess::scratchEnvironment(m_options.scratchFolder);
 }
 
 bool CatalogSendBench::writePaddedVideo(const QString &clip, const QString &path, qint64 sizeBytes)

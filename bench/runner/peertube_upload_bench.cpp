@@ -20,11 +20,7 @@ const QString password = u"correct horse"_qs; // every account's, on the test se
 
 PeerTubeUploadBench::PeerTubeUploadBench(Options options) : m_options(std::move(options))
 {
-    m_environment = QProcessEnvironment::systemEnvironment();
-    // Nothing may reach the user's own files.
-    m_environment.insert(u"HOME"_qs, QDir(m_options.scratchFolder).filePath(u"home"_qs));
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        m_environment.remove(QString::fromLatin1(name));
+    m_environment = BenchProcess::scratchEnvironment(m_options.scratchFolder);
 }
 
 PeerTubeUploadBench::~PeerTubeUploadBench()

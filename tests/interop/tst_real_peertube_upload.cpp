@@ -3,6 +3,7 @@
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "real_peertube.h"
+#include "send_process.h"
 #include "sign_in_answer.h"
 #include "test_files.h"
 
@@ -20,50 +21,6 @@ QByteArray sha256Of(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
-
-// One run of peertube-send as the admin, its output read line by line.
-class SendProcess {
-public:
-    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-            while (m_process.canReadLine())
-                m_lines.append(QString::fromUtf8(m_process.readLine().trimmed()));
-        });
-        m_process.start(QStringLiteral(QUORVELL_PEERTUBE_SEND),
-                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData} + sendArguments);
-        m_process.write(RealPeerTube::adminPassword.toUtf8() + '\n');
-    }
-
-    ~SendProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QString output() const { return m_lines.join(u'\n'); }
-    QProcess &process() { return m_process; }
-    bool finished() const { return m_process.state() == QProcess::NotRunning; }
-    bool succeeded() const
-    {
-        return finished() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0
-                && m_lines.contains(u"DONE"_qs);
-    }
-
-    qint64 lastProgress() const
-    {
-        for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
-            if (line->startsWith(u"PROGRESS "_qs))
-                return line->section(u' ', 1, 1).toLongLong();
-        }
-        return -1;
-    }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 } // namespace
 
@@ -149,7 +106,7 @@ private slots:
         const QString clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
         {
             SendProcess send(m_server.instance(), m_dir.filePath(u"small"_qs),
-                             {u"--playlist"_qs, QString::number(playlist), clip});
+                             {u"--playlist"_qs, QString::number(playlist), clip}, RealPeerTube::adminPassword);
             QTRY_VERIFY_WITH_TIMEOUT(send.finished(), 120000);
             QVERIFY2(send.succeeded(), qPrintable(send.output()));
         }
@@ -192,7 +149,8 @@ private slots:
         QVERIFY(playlist != 0);
         const QString appData = m_dir.filePath(u"large"_qs);
         {
-            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file});
+            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file},
+                              RealPeerTube::adminPassword);
             QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > bytes.size() / 3 || first.finished(), 180000);
             QVERIFY2(!first.finished(), qPrintable(first.output()));
             first.process().kill();
@@ -200,7 +158,7 @@ private slots:
             QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
         }
         {
-            SendProcess second(m_server.instance(), appData, {});
+            SendProcess second(m_server.instance(), appData, {}, RealPeerTube::adminPassword);
             QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 300000);
             QVERIFY2(second.succeeded(), qPrintable(second.output()));
         }
@@ -223,7 +181,7 @@ private slots:
         throughRelay.setPort(relay.port());
         {
             SendProcess send(throughRelay, m_dir.filePath(u"locked"_qs),
-                             {u"--playlist"_qs, QString::number(playlist), file});
+                             {u"--playlist"_qs, QString::number(playlist), file}, RealPeerTube::adminPassword);
             QTRY_VERIFY_WITH_TIMEOUT(send.finished(), 300000);
             QVERIFY2(relay.cut(), "the relay cut a request short");
             QVERIFY2(relay.lockedAnswers() > 0, "the server answered 423 Locked");

@@ -1,4 +1,5 @@
 #include "peertube_test_server.h"
+#include "send_process.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>
@@ -13,48 +14,8 @@ namespace {
 
 constexpr qint64 mib = qint64(1) << 20;
 constexpr qint64 fileSize = 50 * mib;
-constexpr qint64 chunkCap = 4 * mib; // the instance's limit, so the file goes in many chunks
-
-// One run of peertube-send, its output read line by line as it comes.
-class SendProcess {
-public:
-    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-            while (m_process.canReadLine())
-                m_lines.append(QString::fromUtf8(m_process.readLine().trimmed()));
-        });
-        m_process.start(QStringLiteral(QUORVELL_PEERTUBE_SEND),
-                        QStringList {u"--instance"_qs, instance.toString(), u"--app-data"_qs, appData} + sendArguments);
-        m_process.write("correct horse\n");
-    }
-
-    ~SendProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QStringList lines() const { return m_lines; }
-    QProcess &process() { return m_process; }
-
-    // The bytes the last progress line counted; -1 before there is one.
-    qint64 lastProgress() const
-    {
-        for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
-            if (line->startsWith(u"PROGRESS "_qs))
-                return line->section(u' ', 1, 1).toLongLong();
-        }
-        return -1;
-    }
-
-    bool finished() const { return m_process.state() == QProcess::NotRunning; }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
+const QString password = u"correct horse"_qs; // every account's, on the test server
+constexpr qint64 chunkCap = 4 * mib;          // the instance's limit, so the file goes in many chunks
 
 } // namespace
 
@@ -106,7 +67,8 @@ private slots:
 
         int requestsOfFirstRun = 0;
         {
-            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file});
+            SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), file},
+                              password);
             // Killed right after both cuts (the sixth chunk ends at 21 MiB),
             // with more than half of the file still to go.
             QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() > 22 * mib || first.finished(), 120000);
@@ -127,7 +89,7 @@ private slots:
         QVERIFY(kept.first()[u"offset"_qs].toInteger() > 0);
 
         {
-            SendProcess second(m_server.instance(), appData, {});
+            SendProcess second(m_server.instance(), appData, {}, password);
             QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 120000);
             QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
             QVERIFY2(second.process().exitCode() == 0 && second.lines().contains(u"DONE"_qs),
@@ -203,11 +165,12 @@ private slots:
         m_server.post(u"/test/faults"_qs,
                       {{u"put"_qs, QJsonArray {u"ok"_qs, u"429:600"_qs}}, {u"maxChunkSize"_qs, mib}});
 
-        SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), held});
+        SendProcess first(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), held}, password);
         QTRY_VERIFY_WITH_TIMEOUT(first.lastProgress() >= mib || first.finished(), 60000);
         QVERIFY2(!first.finished(), qPrintable(first.lines().join(u'\n')));
         {
-            SendProcess second(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), own});
+            SendProcess second(m_server.instance(), appData, {u"--playlist"_qs, QString::number(playlist), own},
+                               password);
             QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 60000);
             QVERIFY2(second.process().exitCode() == 0 && second.lines().count(u"DONE"_qs) == 1,
                      qPrintable(second.lines().join(u'\n')));
