@@ -9,8 +9,7 @@
 // line as it comes; killed, if it still runs, when this goes.
 class SendProcess {
 public:
-    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments,
-                const QString &password)
+    SendProcess(const QUrl &instance, const QString &appData, const QStringList &sendArguments, const QString &password)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {

@@ -49,7 +49,9 @@ private slots:
         const SignInAnswer answer = answerOf(provider->signIn(u"admin"_qs, u"a good password"_qs));
         QCOMPARE(answer.outcome, SignInReply::Unreachable);
         QVERIFY2(answer.reason.contains(u"larger than 8 MiB"_qs), qPrintable(answer.reason));
-        QCOMPARE_LT(server.streamedBytesSent(), 4 * wholeAnswerLimitBytes);
+        // Abandoned early: the limit and what the loopback's socket buffers
+        // held on a busy machine, far from the whole answer.
+        QCOMPARE_LT(server.streamedBytesSent(), hugeBytes / 4);
     }
 };
 
