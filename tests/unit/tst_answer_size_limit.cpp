@@ -49,8 +49,10 @@ private slots:
         const SignInAnswer answer = answerOf(provider->signIn(u"admin"_qs, u"a good password"_qs));
         QCOMPARE(answer.outcome, SignInReply::Unreachable);
         QVERIFY2(answer.reason.contains(u"larger than 8 MiB"_qs), qPrintable(answer.reason));
-        // Abandoned early: the limit and what the loopback's socket buffers
-        // held on a busy machine, far from the whole answer.
+        // Abandoned early: the reply takes at most twice the limit off the
+        // socket before it is cut, so the server sends that and what the
+        // loopback's socket buffers hold, far from the whole answer, however
+        // slowly the GUI thread runs.
         QCOMPARE_LT(server.streamedBytesSent(), hugeBytes / 4);
     }
 };

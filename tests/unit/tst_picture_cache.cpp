@@ -133,8 +133,9 @@ private slots:
         QVERIFY(!m_otherHttps.lastRequestHead().toLower().contains("authorization"));
         QVERIFY(!m_plainInstance.lastRequestHead().toLower().contains("authorization"));
         QCOMPARE(m_plainOther.requestCount(), 0);
-        // Abandoned early: what was sent of the huge picture is the cap and
-        // what the loopback's socket buffers held, far from all of it.
+        // Abandoned early: what was sent of the huge picture is at most
+        // twice the cap (what the reply takes off the socket) and what the
+        // loopback's socket buffers hold, far from all of it.
         QCOMPARE_LT(m_otherHttps.streamedBytesSent(), hugeBytes * 2 / 3);
 
         // Nothing of a refused picture is kept.

@@ -19,6 +19,13 @@ void cut(QNetworkReply *reply, qint64 maximumBytes)
 
 void limitAnswerSize(QNetworkReply *reply, qint64 maximumBytes)
 {
+    // Qt's network thread stops taking bytes off the socket while the
+    // reply holds this much unread, so the sender is held back by TCP
+    // itself and a busy GUI thread cannot let the answer pile up far past
+    // the limit before the checks below see it. Twice the limit: Qt 6.4
+    // may stop a little short of the buffer's size, and the answer must
+    // still be seen to pass the limit.
+    reply->setReadBufferSize(2 * maximumBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maximumBytes] {
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > maximumBytes)
@@ -29,6 +36,12 @@ void limitAnswerSize(QNetworkReply *reply, qint64 maximumBytes)
                          if (received > maximumBytes || total > maximumBytes)
                              cut(reply, maximumBytes);
                      });
+    // Progress is reported a few times a second at most, and not again
+    // once the buffer above is full; every piece that arrives is announced.
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maximumBytes] {
+        if (reply->bytesAvailable() > maximumBytes)
+            cut(reply, maximumBytes);
+    });
 }
 
 bool isCutForSize(const QNetworkReply *reply)
