@@ -228,6 +228,9 @@ TestCase {
     function test_onATouchScreenADragScrolls() {
         const details = openDetails(40).currentItem;
         const grid = findChild(details, "grid");
+        // Both pages first: rows arriving under a held finger take the
+        // press away, which is not what this test is about.
+        tryCompare(grid, "count", 40);
         const card = cells(details)[2];
         const touch = touchEvent(details);
         touch.press(0, card, card.width / 2, card.height / 2).commit();
