@@ -211,7 +211,7 @@ TestCase {
         tryVerify(() => menu.opened);
         compare(menu.count, 3);
         compare(menu.itemAt(data.item).text, data.tag);
-        menu.itemAt(data.item).triggered();
+        mouseClick(menu.itemAt(data.item));
         if (data.pushed === null) {
             // The same question a long press asks.
             const overlay = testCase.Window.window.Overlay.overlay;
@@ -229,6 +229,11 @@ TestCase {
         tryCompare(navigator, "depth", 2);
         tryCompare(navigator, "busy", false);
         compare(navigator.currentItem.title, data.pushed);
+        // The back action leaves what the menu opened, once the menu has
+        // faded (until then it takes Escape to close itself).
+        tryCompare(menu, "visible", false);
+        keyClick(Qt.Key_Escape);
+        tryCompare(navigator, "depth", 1);
     }
 
     // F2 on a row opens the form filled with its title and picture; Save

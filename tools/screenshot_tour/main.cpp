@@ -124,6 +124,19 @@ QList<TourStep> tourSteps(const TourSetup &setup)
                     propertyIs(u"thumbnail"_qs, "status", 1 /* Image.Ready */)})},
             {u"11-playlist-created.png"_qs, click(u"createButton"_qs),
              allOf({onTab(1), propertyIs(u"noticeBar"_qs, "visible", true)})},
+            // Found by part of a word, whatever its case; then its menu, and
+            // the Edit screen it opens, left without saving.
+            {u"11b-playlist-search.png"_qs, all({click(u"searchButton"_qs), type(u"searchField"_qs, u"LATE"_qs)}),
+             allOf({onTab(1), propertyIs(u"playlistList"_qs, "count", 1)})},
+            {u"11c-playlist-row-menu.png"_qs, click(u"playlistRow"_qs, Qt::RightButton), inOpenPopup(u"editItem"_qs)},
+            {u"11d-edit-playlist.png"_qs, click(u"editItem"_qs),
+             allOf({shows(u"createPlaylist"_qs),
+                    topPage(u"page.editing && page.titleController.text === 'Late show'"_qs),
+                    propertyIs(u"thumbnail"_qs, "status", 1 /* Image.Ready */),
+                    // Until it has faded, the menu takes Escape to close itself.
+                    gone(u"editItem"_qs)})},
+            {{}, key(Qt::Key_Escape), onTab(1)},
+            {{}, click(u"searchButton"_qs), allOf({onTab(1), gone(u"searchField"_qs)})},
             {u"12-playlist-details.png"_qs,
              evaluate(push(u"DetailsPlaylist"_qs, u"{ playlistId: %1, title: 'Evening news' }"_qs.arg(playlistId))),
              allOf({shows(u"playlistDetails"_qs), topPage(u"page.videos.count === 1"_qs)})},

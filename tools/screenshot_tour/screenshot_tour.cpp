@@ -58,12 +58,12 @@ TourAction resize(int width, int height)
     };
 }
 
-TourAction click(const QString &objectName)
+TourAction click(const QString &objectName, Qt::MouseButton button)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
         QQuickItem *item = target(window, objectName);
         if (item)
-            QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(*item));
+            QTest::mouseClick(&window, button, {}, centreOf(*item));
         return item != nullptr;
     };
 }
@@ -102,6 +102,14 @@ TourAction type(const QString &objectName, const QString &text)
 TourAction key(Qt::Key key)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
+        // Shortcuts (the back action among them) only see keys of the window
+        // that has the keyboard focus. Without a window manager nothing
+        // gives it that, so the tour does, as a person's click would.
+        if (!window.isActive()) {
+            window.requestActivate();
+            if (!QTest::qWaitForWindowActive(&window))
+                return false;
+        }
         QTest::keyClick(&window, key);
         return true;
     };

@@ -43,7 +43,8 @@ struct TourStep {
 // Actions that work the app the way a person does, or through the root view.
 namespace Tour {
 TourAction resize(int width, int height);
-TourAction click(const QString &objectName);
+// Qt::RightButton opens a row's or card's menu.
+TourAction click(const QString &objectName, Qt::MouseButton button = Qt::LeftButton);
 // A long press is a press, a wait for what it opens, and a release.
 TourAction press(const QString &objectName);
 TourAction release(const QString &objectName);
