@@ -27,7 +27,8 @@ QByteArray sha256Of(const QByteArray &bytes)
 // Sending videos to a real PeerTube server the way the app does, in a
 // process of its own (peertube-send), and removing them with the app's
 // catalog: what the server holds afterwards is fetched back and compared
-// byte for byte with what was sent.
+// byte for byte with what was sent. The catalog's search and edits are
+// checked there too.
 class TestRealPeerTubeUpload : public QObject {
     Q_OBJECT
 
@@ -59,6 +60,38 @@ private:
             return 0;
         }
         return videos.first();
+    }
+
+    // The app's catalog of the instance, signed in as the admin; its upload
+    // journal in folder (under the test's own).
+    std::unique_ptr<PeerTubeCatalog> signedInCatalog(const QString &folder)
+    {
+        auto session = std::make_shared<PeerTubeSession>(m_server.instance());
+        PeerTubeSignInProvider provider(session);
+        if (answerOf(provider.signIn(u"admin"_qs, RealPeerTube::adminPassword)).outcome != SignInReply::Accepted)
+            return nullptr;
+        PeerTubeSettings settings;
+        settings.instance = m_server.instance();
+        return std::make_unique<PeerTubeCatalog>(
+                session, settings, [] { return std::make_unique<FakeVideoProbe>(); },
+                m_dir.filePath(folder + u"/peertube-uploads.json"_qs));
+    }
+
+    static CatalogReply::Outcome answered(CatalogReply *reply)
+    {
+        if (!reply->isFinished())
+            QSignalSpy(reply, &CatalogReply::finished).wait(30000);
+        return reply->outcome();
+    }
+
+    // The titles of the rows a model holds now.
+    static QStringList titlesOf(const QAbstractItemModel &model)
+    {
+        const int role = model.roleNames().key("title", -1);
+        QStringList titles;
+        for (int row = 0; row < model.rowCount(); ++row)
+            titles.append(model.index(row, 0).data(role).toString());
+        return titles;
     }
 
     // A real video of about size bytes (noise, so that it does not
@@ -112,29 +145,53 @@ private slots:
         }
         QVERIFY(checkTheServerHolds(playlist, fileBytes(clip)) != 0);
 
-        auto session = std::make_shared<PeerTubeSession>(m_server.instance());
-        PeerTubeSignInProvider provider(session);
-        QCOMPARE(answerOf(provider.signIn(u"admin"_qs, RealPeerTube::adminPassword)).outcome, SignInReply::Accepted);
-        PeerTubeSettings settings;
-        settings.instance = m_server.instance();
-        PeerTubeCatalog catalog(
-                session, settings, [] { return std::make_unique<FakeVideoProbe>(); },
-                m_dir.filePath(u"small-catalog/peertube-uploads.json"_qs));
-        const auto answered = [](CatalogReply *reply) {
-            if (!reply->isFinished())
-                QSignalSpy(reply, &CatalogReply::finished).wait(30000);
-            return reply->outcome();
-        };
+        const std::unique_ptr<PeerTubeCatalog> catalog = signedInCatalog(u"small-catalog"_qs);
+        QVERIFY(catalog);
         const qint64 entry = m_server.get(u"/api/v1/video-playlists/%1/videos"_qs.arg(playlist), m_token)
                                      .object()
                                      .value(u"data")
                                      .toArray()
                                      .first()[u"id"_qs]
                                      .toInteger();
-        QCOMPARE(answered(catalog.removeVideo(playlist, entry)), CatalogReply::Done);
+        QCOMPARE(answered(catalog->removeVideo(playlist, entry)), CatalogReply::Done);
         QCOMPARE(m_server.videosOf(playlist, m_token), QList<qint64>());
-        QCOMPARE(answered(catalog.removePlaylist(playlist)), CatalogReply::Done);
+        QCOMPARE(answered(catalog->removePlaylist(playlist)), CatalogReply::Done);
         QCOMPARE(m_server.get(u"/api/v1/video-playlists/%1"_qs.arg(playlist), m_token).status, 404);
+    }
+
+    // The catalog's search is the instance's own: part of a word, in any
+    // case, narrows the account's playlists (the instance's answer is
+    // checked against an unfiltered one); an edit renames a playlist and
+    // gives it a picture, as the server then says.
+    void aPlaylistIsFoundAndEditedThroughTheCatalog()
+    {
+        const qint64 wanted = newPlaylist(u"Interop Matinees"_qs);
+        QVERIFY(wanted != 0);
+        QVERIFY(newPlaylist(u"Interop evening"_qs) != 0);
+        const auto totalOf = [this](const QString &query) {
+            return m_server.get(u"/api/v1/accounts/admin/video-playlists?count=1"_qs + query, m_token)
+                    .object()
+                    .value(u"total")
+                    .toInt();
+        };
+        QCOMPARE(totalOf(u"&search=MATIN"_qs), 1);
+        QCOMPARE_GE(totalOf({}), 2);
+
+        const std::unique_ptr<PeerTubeCatalog> catalog = signedInCatalog(u"edit-catalog"_qs);
+        QVERIFY(catalog);
+        QAbstractItemModel &rows = *catalog->playlists();
+        catalog->setPlaylistSearch(u"MATIN"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(rows), QStringList {u"Interop Matinees"_qs}, 30000);
+
+        const QString picture = QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/red-64x48.png");
+        QCOMPARE(answered(catalog->updatePlaylist(wanted, u"Interop Sunday matinees"_qs, picture)),
+                 CatalogReply::Done);
+        const QJsonObject stored = m_server.get(u"/api/v1/video-playlists/%1"_qs.arg(wanted), m_token).object();
+        QCOMPARE(stored.value(u"displayName").toString(), u"Interop Sunday matinees"_qs);
+        const QString thumbnail = stored.value(u"thumbnailPath").toString();
+        QVERIFY(!thumbnail.isEmpty());
+        QCOMPARE(m_server.fetch(QUrl(thumbnail)).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(rows), QStringList {u"Interop Sunday matinees"_qs}, 30000);
     }
 
     // Killed in the middle of a chunk and started again, the send goes on
