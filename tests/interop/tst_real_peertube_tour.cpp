@@ -62,7 +62,8 @@ private slots:
         QCOMPARE(made.value(u"Morning show"_qs).value(u"videosLength").toInt(), 1);
         QCOMPARE(made.value(u"Evening news"_qs).value(u"videosLength").toInt(), 2);
         // The tour moved the video it sent (the newer one) to the front.
-        const QList<qint64> evening = m_server.videosOf(made.value(u"Evening news"_qs).value(u"id").toInteger(), m_token);
+        const QList<qint64> evening =
+                m_server.videosOf(made.value(u"Evening news"_qs).value(u"id").toInteger(), m_token);
         QCOMPARE(evening.size(), 2);
         QCOMPARE_GT(evening.first(), evening.last());
         QCOMPARE(m_server.fetch(QUrl(made.value(u"Late show"_qs).value(u"thumbnailPath").toString())).status, 200);

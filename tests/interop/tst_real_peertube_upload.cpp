@@ -184,8 +184,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(titlesOf(rows), QStringList {u"Interop Matinees"_qs}, 30000);
 
         const QString picture = QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/red-64x48.png");
-        QCOMPARE(answered(catalog->updatePlaylist(wanted, u"Interop Sunday matinees"_qs, picture)),
-                 CatalogReply::Done);
+        QCOMPARE(answered(catalog->updatePlaylist(wanted, u"Interop Sunday matinees"_qs, picture)), CatalogReply::Done);
         const QJsonObject stored = m_server.get(u"/api/v1/video-playlists/%1"_qs.arg(wanted), m_token).object();
         QCOMPARE(stored.value(u"displayName").toString(), u"Interop Sunday matinees"_qs);
         const QString thumbnail = stored.value(u"thumbnailPath").toString();
