@@ -755,7 +755,7 @@ void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId, int failures
                 // (no answer, a 5xx, still throttled) is waited out, as the
                 // upload's own are, rather than leave the video outside
                 // its playlist.
-                const bool passing = status == 0 || status >= 500 || status == 423 || status == 429;
+                const bool passing = PeerTubePatientSender::isPassingStatus(status) || status == 429;
                 if (outcomeOf(status) == CatalogReply::Done)
                     endUpload(target, UploadJob::Done, {});
                 else if (passing && failures + 1 < PeerTubeUpload::maxFailures) {

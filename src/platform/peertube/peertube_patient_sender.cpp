@@ -58,6 +58,11 @@ int retryAfterSeconds(const QByteArray &header, int fallback, const QDateTime &n
     return int(std::clamp<qint64>(seconds, 1, 600));
 }
 
+bool isPassingStatus(int status)
+{
+    return status == 0 || status >= 500 || status == 423;
+}
+
 int backoffSeconds(int attempt)
 {
     return attempt >= 6 ? 60 : std::min(60, 1 << attempt);

@@ -29,4 +29,11 @@ int retryAfterSeconds(const QByteArray &header, int fallback, const QDateTime &n
 // The n-th wait of a back-off (from 0): 1, 2, 4 … seconds, at most 60.
 int backoffSeconds(int attempt);
 
+// Whether an answer with this HTTP status (0: none came) may well pass if
+// asked again a little later: no answer, a 5xx, or 423 Locked (the instance
+// still holds an earlier request of the same upload open, its connection
+// dead without closing or a proxy still waiting on it). A 429 is waited
+// out by send() itself.
+bool isPassingStatus(int status);
+
 } // namespace PeerTubePatientSender

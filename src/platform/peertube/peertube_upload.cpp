@@ -44,9 +44,7 @@ int PeerTubeUpload::deadlineMs(qint64 bytes)
 bool PeerTubeUpload::isTransient(QNetworkReply *answer) const
 {
     const int status = statusOf(answer);
-    // 423: the instance still holds an earlier request of this upload
-    // open (its connection died without closing, or a proxy waits on it).
-    if (status == 0 || status >= 500 || status == 423)
+    if (PeerTubePatientSender::isPassingStatus(status))
         return true;
     // A 401 that the session still holds tokens after: their refresh failed
     // for a passing reason (no answer, a 5xx), not because it was refused.
