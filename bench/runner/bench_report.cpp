@@ -106,6 +106,8 @@ QString ratioText(const BenchRow &row)
 
 QString verdict(const BenchRow &row)
 {
+    if (row.goalKind == BenchRow::Goal::None)
+        return u"info"_qs;
     const std::optional<bool> met = row.met();
     return !met ? u"-"_qs : *met ? u"pass"_qs : u"MISS"_qs;
 }
@@ -132,6 +134,24 @@ QString table(const QList<BenchRow> &rows)
         text = text.trimmed() + u'\n';
     }
     return text;
+}
+
+QString summary(const QList<BenchRow> &rows)
+{
+    int goals = 0;
+    QStringList missed;
+    for (const BenchRow &row : rows) {
+        const std::optional<bool> met = row.met();
+        if (!met)
+            continue;
+        ++goals;
+        if (!*met)
+            missed.append(row.platform + u": "_qs + row.measure);
+    }
+    QString text = u"%1 of %2 goals pass"_qs.arg(goals - missed.size()).arg(goals);
+    if (!missed.isEmpty())
+        text += u"; MISS: "_qs + missed.join(u"; "_qs);
+    return text + u'\n';
 }
 
 QJsonObject json(const QList<BenchRow> &rows)

@@ -38,6 +38,8 @@ struct BenchRow {
 
 namespace BenchReport {
 QString table(const QList<BenchRow> &rows);
+// One line: how many goals pass, and which miss.
+QString summary(const QList<BenchRow> &rows);
 QJsonObject json(const QList<BenchRow> &rows);
 // Bars of each row's share of its goal, one group per platform.
 bool writeChart(const QList<BenchRow> &rows, const QString &pngPath);

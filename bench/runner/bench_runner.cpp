@@ -217,8 +217,14 @@ QList<BenchRow> BenchRunner::memory()
     }
     if (runs.isEmpty())
         return {};
-    return {BenchRows::pairedRatio(m_options.label, u"resident memory, dashboard shown 5 s"_qs, u"MB"_qs, runs, 1.3,
-                                   1024)};
+    BenchRow row = BenchRows::pairedRatio(m_options.label, u"resident memory, dashboard shown 5 s"_qs, u"MB"_qs, runs,
+                                          1.3, 1024);
+    // Offscreen the floor maps no GL driver, so the ratio weighs the app's
+    // libraries and screens against almost nothing: a figure to watch, not
+    // a goal (docs/performance.md).
+    if (m_options.platform == u"offscreen")
+        row.goalKind = BenchRow::Goal::None;
+    return {row};
 }
 
 QList<BenchRow> BenchRunner::idleScreens()

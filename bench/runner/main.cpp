@@ -201,6 +201,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::fprintf(stdout, "Results: %s\n", qPrintable(out.absolutePath()));
+    std::fputs(qPrintable(BenchReport::summary(rows)), stdout);
     // Every goal was measured: a missing figure is a failure of the run, not a pass.
     return rows.isEmpty() || sendMissing || scaleMissing ? 1 : 0;
 }

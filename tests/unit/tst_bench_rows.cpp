@@ -94,6 +94,26 @@ private slots:
         QCOMPARE(json[u"ratioHighest"_qs].toDouble(), 1.4);
     }
 
+    // A figure kept for information says so and is no goal; the summary
+    // counts the goals that could be judged and names those missed.
+    void verdictsAreGivenOnlyAgainstGoals()
+    {
+        BenchRow passed {u"offscreen"_qs, u"start"_qs, u"ms"_qs, 110, 100.0, BenchRow::Goal::RatioToFloor, 1.25, {}};
+        BenchRow missed {u"Xvfb"_qs, u"grid"_qs, u"ms"_qs, 150, 100.0, BenchRow::Goal::RatioToFloor, 1.10, {}};
+        BenchRow info {u"offscreen"_qs, u"memory"_qs, u"MB"_qs, 70, 40.0, BenchRow::Goal::None, 1.3, {}};
+        BenchRow unjudged {u"Xvfb"_qs, u"tab"_qs, u"ms"_qs, 50, std::nullopt, BenchRow::Goal::RatioToFloor, 1.1, {}};
+        const QList<BenchRow> rows {passed, missed, info, unjudged};
+        const QStringList lines = BenchReport::table(rows).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].endsWith(u"pass"_qs));
+        QVERIFY(lines[2].endsWith(u"MISS"_qs));
+        QVERIFY2(lines[3].endsWith(u"info"_qs), qPrintable(lines[3]));
+        QVERIFY(!lines[3].contains(u"MISS"_qs));
+        QVERIFY(lines[4].endsWith(u"-"_qs));
+        QCOMPARE(BenchReport::summary(rows), u"1 of 2 goals pass; MISS: Xvfb: grid\n"_qs);
+        QCOMPARE(BenchReport::summary({passed, info}), u"1 of 1 goals pass\n"_qs);
+    }
+
     void memoryIsTheMedianInMegabytes()
     {
         // One outlier run does not move the median.
