@@ -22,6 +22,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/content_digest.cpp src/platform/catalog/content_digest.h
     src/platform/catalog/local_catalog.cpp src/platform/catalog/local_catalog.h
     src/platform/catalog/paged_list_model.cpp src/platform/catalog/paged_list_model.h
+    src/platform/catalog/playlist_title_filter.cpp src/platform/catalog/playlist_title_filter.h
     src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h
     src/platform/catalog/upload_list_model.cpp src/platform/catalog/upload_list_model.h
     src/platform/catalog/upload_queue.cpp src/platform/catalog/upload_queue.h

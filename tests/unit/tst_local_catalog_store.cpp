@@ -2,6 +2,8 @@
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/local_catalog.h"
 #include "platform/catalog/local_catalog_store.h"
+#include "platform/catalog/playlist_title_filter.h"
+#include "platform/catalog/title_search.h"
 #include "small_disk.h"
 #include "test_files.h"
 
@@ -431,6 +433,90 @@ private slots:
              {u"Ελληνικά Ψ"_qs, u"Matinées du dimanche"_qs, u"Evening NEWS"_qs, u"a*b [x] 50%_"_qs})
             QVERIFY(create(title) > 0);
         QCOMPARE(found(search), expected);
+    }
+
+    // More playlists than the filter reads by id: words that many titles
+    // hold are tested row by row in the order shown, rarer ones go through
+    // the index first. Either way every match comes, in order, page by page,
+    // and a first page says whether more follow. Changes fall two to a
+    // millisecond, out of the ids' order, so the id breaks ties.
+    void searchesOfManyPlaylistsGiveEveryMatchInOrder_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("a word every title holds") << u"show"_qs;
+        QTest::newRow("a word a few hold") << u"news"_qs;
+        QTest::newRow("a common word and a rare one") << u"show news"_qs;
+        QTest::newRow("two rare words") << u"CAFÉ news"_qs;
+        QTest::newRow("a short common word") << u"sh"_qs;
+        QTest::newRow("a short rare word") << u"12"_qs;
+        QTest::newRow("a common word and a short one") << u"show 7"_qs;
+        QTest::newRow("a common word with one no title holds") << u"show zebra"_qs;
+    }
+
+    void searchesOfManyPlaylistsGiveEveryMatchInOrder()
+    {
+        QFETCH(QString, search);
+        constexpr int count = PlaylistTitleFilter::fewMatches + 200;
+        struct Row {
+            qint64 id;
+            qint64 changedMs;
+            QString title;
+        };
+        QList<Row> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"many"_qs);
+            db.setDatabaseName(m_store->databasePath());
+            QVERIFY(db.open() && db.transaction());
+            QSqlQuery insert(db);
+            for (int i = 1; i <= count; ++i) {
+                const QString title = u"Show %1%2%3"_qs.arg(i).arg(i % 7 == 0 ? u" news"_qs : QString(),
+                                                                   i % 11 == 0 ? u" Café"_qs : QString());
+                const qint64 changedMs = (i * 37) % (count / 2);
+                insert.prepare(u"INSERT INTO playlists (title, created_ms, changed_ms) VALUES (?, 0, ?)"_qs);
+                insert.addBindValue(title);
+                insert.addBindValue(changedMs);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+                const qint64 id = insert.lastInsertId().toLongLong();
+                insert.prepare(u"INSERT INTO playlist_search (rowid, folded) VALUES (?, ?)"_qs);
+                insert.addBindValue(id);
+                insert.addBindValue(TitleSearch::folded(title));
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+                rows.append({id, changedMs, title});
+            }
+            QVERIFY(db.commit());
+        }
+        QSqlDatabase::removeDatabase(u"many"_qs);
+
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row &a, const Row &b) { return std::tie(a.changedMs, a.id) > std::tie(b.changedMs, b.id); });
+        QList<qint64> expected;
+        for (const Row &row : std::as_const(rows)) {
+            const QString folded = TitleSearch::folded(row.title);
+            const QStringList words = TitleSearch::words(search);
+            if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return folded.contains(w); }))
+                expected.append(row.id);
+        }
+
+        constexpr int pageSize = 50;
+        QList<qint64> listed;
+        QVERIFY(m_store->eachPlaylist(
+                               pageSize,
+                               [&](const QList<LocalCatalogStore::Playlist> &page) {
+                                   for (const LocalCatalogStore::Playlist &playlist : page)
+                                       listed.append(playlist.id);
+                               },
+                               search)
+                        .ok());
+        QCOMPARE(listed, expected);
+
+        QList<LocalCatalogStore::Playlist> first;
+        qint64 total = -1;
+        QVERIFY(m_store->playlists(0, pageSize, &first, &total, search).ok());
+        QCOMPARE(first.size(), std::min<qsizetype>(pageSize, expected.size()));
+        if (expected.size() > pageSize)
+            QVERIFY2(total > pageSize, qPrintable(u"total %1"_qs.arg(total)));
+        else
+            QCOMPARE(total, expected.size());
     }
 
     // Titles changed or removed, here or through another connection (as

@@ -15,6 +15,9 @@ private:
     };
     QList<Request> m_requests;
     qint64 m_total = 0;
+    // Whether the source tells the whole total, or only that more rows
+    // follow (one past those given), as a search of many rows does.
+    bool m_counted = true;
 
     std::unique_ptr<PagedListModel> makeModel()
     {
@@ -33,7 +36,9 @@ private:
         QList<PagedListModel::Row> rows;
         for (qint64 i = request.offset; ok && i < std::min(m_total, request.offset + request.count); ++i)
             rows.append(PagedListModel::Row {i});
-        request.deliver(rows, ok ? m_total : -1);
+        const qint64 end = request.offset + rows.size();
+        const qint64 told = m_counted ? m_total : end + (end < m_total ? 1 : 0);
+        request.deliver(rows, ok ? told : -1);
     }
 
 private slots:
@@ -41,6 +46,7 @@ private slots:
     {
         m_requests.clear();
         m_total = 25;
+        m_counted = true;
     }
 
     // Totals around the page size of 10: the last row is fetched however
@@ -48,17 +54,23 @@ private slots:
     void loadsPageByPageUntilTheEnd_data()
     {
         QTest::addColumn<qint64>("total");
-        QTest::newRow("empty") << qint64(0);
-        QTest::newRow("one row") << qint64(1);
-        QTest::newRow("one page") << qint64(10);
-        QTest::newRow("one page and one row") << qint64(11);
-        QTest::newRow("several pages") << qint64(25);
+        QTest::addColumn<bool>("counted");
+        for (const bool counted : {true, false}) {
+            const char *told = counted ? "counted" : "more follow";
+            QTest::addRow("empty, %s", told) << qint64(0) << counted;
+            QTest::addRow("one row, %s", told) << qint64(1) << counted;
+            QTest::addRow("one page, %s", told) << qint64(10) << counted;
+            QTest::addRow("one page and one row, %s", told) << qint64(11) << counted;
+            QTest::addRow("several pages, %s", told) << qint64(25) << counted;
+        }
     }
 
     void loadsPageByPageUntilTheEnd()
     {
         QFETCH(qint64, total);
+        QFETCH(bool, counted);
         m_total = total;
+        m_counted = counted;
         auto model = makeModel();
         QVERIFY(model->canFetchMore({}));
         model->fetchMore({});

@@ -18,6 +18,7 @@
 #include "platform/catalog/catalog_schema.h"
 #include "platform/catalog/content_digest.h"
 #include "platform/catalog/durable_file.h"
+#include "platform/catalog/playlist_title_filter.h"
 #include "platform/catalog/title_search.h"
 
 namespace {
@@ -242,27 +243,30 @@ LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count,
                                                        const QString &search)
 {
     page->clear();
-    // Each word narrows the rows through the trigram index of folded titles.
     const QStringList words = TitleSearch::words(search);
-    QString filter;
-    for (qsizetype i = 0; i < words.size(); ++i)
-        filter += QStringLiteral(" AND id IN (SELECT rowid FROM playlist_search WHERE folded GLOB ?)");
-    if (!filter.isEmpty())
-        filter = QStringLiteral(" WHERE") + filter.mid(4);
+    PlaylistTitleFilter filter;
+    QString why;
+    if (!words.isEmpty() && !filter.prepare(database(), words, &why))
+        return failed(QStringLiteral("Cannot read the playlists"), why);
+    const QString from = words.isEmpty() ? QStringLiteral("playlists") : PlaylistTitleFilter::source();
+    const QString where = words.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.condition();
+    // Every match is counted only where that is cheap; otherwise one row past
+    // the page tells whether more follow.
+    const bool counted = words.isEmpty() || filter.narrowed();
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM playlists") + filter);
-    for (const QString &word : words)
-        query.addBindValue(TitleSearch::globPattern(word));
-    if (!query.exec() || !query.next())
-        return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
-    *total = query.value(0).toLongLong();
-    query.prepare(QStringLiteral("SELECT id, title, thumbnail, changed_ms,"
+    if (counted) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(from, where));
+        filter.bindTo(query);
+        if (!query.exec() || !query.next())
+            return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
+        *total = query.value(0).toLongLong();
+    }
+    query.prepare(QStringLiteral("SELECT playlists.id, playlists.title, playlists.thumbnail, playlists.changed_ms,"
                                  " (SELECT COUNT(*) FROM entries WHERE entries.playlist_id = playlists.id)"
-                                 " FROM playlists%1 ORDER BY changed_ms DESC, id DESC LIMIT ? OFFSET ?")
-                          .arg(filter));
-    for (const QString &word : words)
-        query.addBindValue(TitleSearch::globPattern(word));
-    query.addBindValue(count);
+                                 " FROM %1%2 ORDER BY playlists.changed_ms DESC, playlists.id DESC LIMIT ? OFFSET ?")
+                          .arg(from, where));
+    filter.bindTo(query);
+    query.addBindValue(counted ? count : count + 1);
     query.addBindValue(offset);
     if (!query.exec())
         return failed(QStringLiteral("Cannot read the playlists"), query.lastError().text());
@@ -273,6 +277,12 @@ LocalCatalogStore::Result LocalCatalogStore::playlists(qint64 offset, int count,
                       query.value(4).toLongLong(),
                       QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong()),
                       {}});
+    }
+    if (!counted) {
+        // The row past the page is there only to be counted.
+        *total = offset + page->size();
+        if (page->size() > count)
+            page->removeLast();
     }
     QSqlQuery titles(database());
     titles.prepare(QStringLiteral("SELECT title FROM entries WHERE playlist_id = ? ORDER BY position, id LIMIT ?"));

@@ -77,7 +77,9 @@ public:
     Result open();
 
     // search, when not blank, keeps the playlists whose title holds each of
-    // its words (see TitleSearch).
+    // its words (see TitleSearch). total is how many playlists there are
+    // (match). For a search that many titles match it is not counted: total
+    // is then offset + page->size(), plus one while more follow.
     Result playlists(qint64 offset, int count, QList<Playlist> *page, qint64 *total, const QString &search = {});
     Result videos(qint64 playlistId, qint64 offset, int count, QList<Entry> *page, qint64 *total);
     Result latestVideos(int count, QList<Entry> *latest);

@@ -22,7 +22,9 @@ public:
     using Row = QVariantList;
     using Deliver = std::function<void(const QList<Row> &rows, qint64 total)>;
     // Asks for count rows from offset; deliver is called later on this
-    // object's thread, with a total of -1 when the source failed.
+    // object's thread, with a total of -1 when the source failed. A source
+    // that does not count every row (it would cost more than the page) may
+    // tell a total one past the rows it gave while more follow.
     using Source = std::function<void(qint64 offset, int count, Deliver deliver)>;
 
     PagedListModel(const QList<QByteArray> &roleNames, Source source, int pageSize, QObject *parent = nullptr);
