@@ -12,8 +12,10 @@
 #include <QtEndian>
 
 #include <bit>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -24,10 +26,10 @@ QString media(const char *name)
     return QStringLiteral(QUORVELL_FIXTURES_DIR "/media/") + QString::fromLatin1(name);
 }
 
-// Bytes this process has read through read() and the like so far.
-qint64 bytesReadByThisProcess()
+// Bytes read through read() and the like so far, as a /proc io file tells.
+qint64 bytesReadAsTold(const QString &ioFile)
 {
-    QFile io(u"/proc/self/io"_qs);
+    QFile io(ioFile);
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n')) {
@@ -36,6 +38,65 @@ qint64 bytesReadByThisProcess()
     }
     return -1;
 }
+
+qint64 bytesReadByThisProcess()
+{
+    return bytesReadAsTold(u"/proc/self/io"_qs);
+}
+
+// By one thread of this process only.
+qint64 bytesReadByThread(pid_t thread)
+{
+    return bytesReadAsTold(u"/proc/self/task/%1/io"_qs.arg(thread));
+}
+
+// Appends tail to a file while a thread of this process reads it, the way a
+// recorder writes ahead of a reader that follows: a piece each time that
+// thread has read more. An endless writer starts the tail again at its end
+// and stops only when told to.
+class FileWriter {
+public:
+    FileWriter(const QString &file, QByteArray tail, bool endless, pid_t reader)
+        : m_thread([this, file, tail = std::move(tail), endless, reader] { write(file, tail, endless, reader); })
+    {
+    }
+    ~FileWriter() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void write(const QString &name, const QByteArray &tail, bool endless, pid_t reader)
+    {
+        constexpr qsizetype piece = 16 << 10;
+        QFile file(name);
+        if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
+            return;
+        qint64 seen = bytesReadByThread(reader);
+        qsizetype at = 0;
+        while (!m_stop && (endless || at < tail.size())) {
+            const qint64 now = bytesReadByThread(reader);
+            if (now == seen) {
+                std::this_thread::sleep_for(50us);
+                continue;
+            }
+            seen = now;
+            if (at == tail.size())
+                at = 0;
+            const qsizetype length = std::min(piece, tail.size() - at);
+            if (file.write(tail.constData() + at, length) != length)
+                return;
+            at += length;
+        }
+    }
+
+    std::atomic_bool m_stop = false;
+    std::thread m_thread;
+};
 
 double meanBrightness(const QImage &picture)
 {
@@ -105,6 +166,21 @@ private:
         return tool.readAllStandardOutput().contains(u" %1 "_qs.arg(name).toLatin1());
     }
 
+    // Where the mp4's index (its top-level "moov" box) starts, or -1.
+    static qsizetype mp4IndexAt(const QByteArray &mp4)
+    {
+        qsizetype at = 0;
+        while (at + 8 <= mp4.size()) {
+            const qint64 size = qFromBigEndian<quint32>(mp4.constData() + at);
+            if (mp4.mid(at + 4, 4) == "moov")
+                return at;
+            if (size < 8) // 0 (to the end) and 1 (a 64-bit size) do not occur in what ffmpeg writes here
+                return -1;
+            at += size;
+        }
+        return -1;
+    }
+
     static bool probe(const QString &file, VideoFacts *facts, QString *problem,
                       std::chrono::milliseconds deadline = FfmpegVideoProbe::defaultDeadline)
     {
@@ -163,6 +239,15 @@ private slots:
         QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"endless.mkv"_qs)}));
         QVERIFY(claimDuration(path(u"endless.mkv"_qs), 36'000'000));
         QVERIFY(QFile::resize(path(u"endless.mkv"_qs), qint64(4) << 30));
+
+        // Finished files, to be written again while they are read.
+        QVERIFY(ffmpeg(testPicture(2)
+                       + QStringList {u"-c:v"_qs, u"mpeg4"_qs, u"-movflags"_qs, u"+faststart"_qs,
+                                      path(u"index-first.mp4"_qs)}));
+        QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"recorded.mkv"_qs)}));
+        QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"recorded.ts"_qs)}));
+        QVERIFY(ffmpeg(testPicture(2) + QStringList {u"-c:v"_qs, u"mpeg4"_qs, path(u"claims-ten-hours.mkv"_qs)}));
+        QVERIFY(claimDuration(path(u"claims-ten-hours.mkv"_qs), 36'000'000));
 
         // Black up to 0.4 s, then white; its only key frame is the first.
         // A tenth of its 5 s is past the black.
@@ -246,6 +331,87 @@ private slots:
         QVERIFY(!probe(file, &facts, &problem));
         QCOMPARE(problem, QDir::toNativeSeparators(file) + reason);
         QVERIFY(facts.frame.isNull());
+    }
+
+    // A file still being written, as a recorder leaves it: a head, and the
+    // rest of a finished video appended while the probe reads. The probe
+    // takes the file as it finds it and never waits at its end for more: it
+    // gives the facts of some state the file passed through, between the
+    // head alone and the finished video, or the head's own refusal. Only a
+    // file that never ends may keep it to its deadline.
+    void readsAFileThatGrows_data()
+    {
+        QTest::addColumn<QString>("finished");
+        QTest::addColumn<double>("headShare"); // below 0: all up to the mp4's index
+        QTest::addColumn<bool>("endless");
+
+        QTest::newRow("nothing written yet") << path(u"recorded.mkv"_qs) << 0.0 << false;
+        QTest::newRow("mp4, its index still to come") << path(u"h264.mp4"_qs) << -1.0 << false;
+        QTest::newRow("mp4, its index first, half its frames") << path(u"index-first.mp4"_qs) << 0.5 << false;
+        QTest::newRow("mkv, half its clusters") << path(u"recorded.mkv"_qs) << 0.5 << false;
+        QTest::newRow("MPEG-TS, half its packets") << path(u"recorded.ts"_qs) << 0.5 << false;
+        QTest::newRow("MPEG-TS, its first frame") << path(u"recorded.ts"_qs) << 0.05 << false;
+        // It claims ten hours, and its writer starts its clusters again at
+        // each end: the frame an hour in never comes.
+        QTest::newRow("mkv that never ends") << path(u"claims-ten-hours.mkv"_qs) << 0.5 << true;
+    }
+
+    void readsAFileThatGrows()
+    {
+        QFETCH(QString, finished);
+        QFETCH(double, headShare);
+        QFETCH(bool, endless);
+
+        QFile source(finished);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray whole = source.readAll();
+        const qsizetype headSize = headShare < 0 ? mp4IndexAt(whole) : qsizetype(double(whole.size()) * headShare);
+        QVERIFY(headSize >= 0);
+        const QString growing = path(u"growing-"_qs + QFileInfo(finished).fileName());
+        const auto writeHead = [&] {
+            QFile head(growing);
+            return head.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && head.write(whole.left(headSize)) == headSize;
+        };
+
+        // The two ends of what the probe may meet.
+        VideoFacts last;
+        QString problem;
+        QVERIFY2(probe(finished, &last, &problem), qPrintable(problem));
+        VideoFacts first;
+        QString headProblem;
+        QVERIFY(writeHead());
+        const bool headRead = probe(growing, &first, &headProblem);
+        const auto late = [](const QString &problem, std::chrono::milliseconds deadline) {
+            return problem.endsWith(u" within %1 seconds."_qs.arg(double(deadline.count()) / 1000));
+        };
+        // Nothing grows there: its answer is its own, never the deadline's.
+        QVERIFY2(headRead || !late(headProblem, FfmpegVideoProbe::defaultDeadline), qPrintable(headProblem));
+
+        // Where the writer stands against the reader differs from round to
+        // round: a few rounds meet more of the states between.
+        for (int round = 0; round < 5; ++round) {
+            QVERIFY(writeHead());
+            FileWriter writer(growing, whole.mid(headSize), endless, ::gettid());
+            VideoFacts facts;
+            const std::chrono::milliseconds deadline = endless ? 1s : FfmpegVideoProbe::defaultDeadline;
+            const bool read = probe(growing, &facts, &problem, deadline);
+            writer.stop();
+            if (!read) {
+                QVERIFY2((endless && late(problem, deadline)) || (!headRead && problem == headProblem),
+                         qPrintable(problem));
+                continue;
+            }
+            QCOMPARE(facts.container, last.container);
+            QCOMPARE(facts.videoCodec, last.videoCodec);
+            QCOMPARE(facts.videoSize, last.videoSize);
+            QCOMPARE(facts.hasSound, last.hasSound);
+            QVERIFY(!facts.frame.isNull());
+            const qint64 fewest = headRead ? first.durationMs : 0;
+            QVERIFY2(facts.durationMs > 0 && facts.durationMs >= fewest && facts.durationMs <= last.durationMs,
+                     qPrintable(
+                             u"%1 ms, not within %2 to %3"_qs.arg(facts.durationMs).arg(fewest).arg(last.durationMs)));
+        }
     }
 
     // Seeking lands on the key frame at the start, which is black; the
