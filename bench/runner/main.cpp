@@ -58,6 +58,10 @@ int main(int argc, char *argv[])
             u"n"_qs, u"3"_qs);
     const QCommandLineOption uploadSizeOption(u"upload-mib"_qs, u"Size of the video uploaded, in MiB."_qs, u"n"_qs,
                                               u"1024"_qs);
+    const QCommandLineOption linkUploadSizeOption(
+            u"link-upload-mib"_qs,
+            u"Size of the video uploaded through a relay with a 40 ms round trip, in MiB; 0 leaves it out."_qs, u"n"_qs,
+            u"1024"_qs);
     const QCommandLineOption uploadOnlyOption(u"upload-only"_qs,
                                               u"Measure only uploading to the PeerTube test server."_qs);
     const QCommandLineOption scaleRunsOption(
@@ -71,8 +75,8 @@ int main(int argc, char *argv[])
             u"3"_qs);
     const QCommandLineOption readOnlyOption(u"read-only"_qs, u"Measure only reading videos."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
-                       sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, uploadOnlyOption,
-                       scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption});
+                       sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, linkUploadSizeOption,
+                       uploadOnlyOption, scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -162,22 +166,31 @@ int main(int argc, char *argv[])
     }
     if (const int uploadRuns = sendOnly || scaleOnly || readOnly ? 0 : parser.value(uploadRunsOption).toInt();
         uploadRuns > 0) {
-        std::fprintf(stderr, "loopback: upload to the PeerTube test server against curl...\n");
-        QTemporaryDir scratch(QDir(folder).filePath(u"upload-XXXXXX"_qs));
 #ifdef QUORVELL_PEERTUBE_SEND
-        const QList<BenchRow> sent = scratch.isValid()
-                ? PeerTubeUploadBench({QStringLiteral(QUORVELL_PEERTUBE_SEND), QStringLiteral(QUORVELL_PEERTUBE_SERVER),
-                                       scratch.path(), QStringLiteral(QUORVELL_SEND_CLIP),
-                                       parser.value(uploadSizeOption).toLongLong() << 20, uploadRuns})
-                          .run()
-                : QList<BenchRow> {};
+        // On loopback, then through a link with a 40 ms round trip.
+        const QList<std::pair<qint64, std::chrono::milliseconds>> links {
+                {parser.value(uploadSizeOption).toLongLong(), std::chrono::milliseconds(0)},
+                {parser.value(linkUploadSizeOption).toLongLong(), std::chrono::milliseconds(40)}};
+        for (const auto &[mib, roundTrip] : links) {
+            if (mib <= 0)
+                continue;
+            std::fprintf(stderr, "%s: upload to the PeerTube test server against curl...\n",
+                         roundTrip.count() ? "40 ms round trip" : "loopback");
+            QTemporaryDir scratch(QDir(folder).filePath(u"upload-XXXXXX"_qs));
+            const QList<BenchRow> sent = scratch.isValid()
+                    ? PeerTubeUploadBench({QStringLiteral(QUORVELL_PEERTUBE_SEND),
+                                           QStringLiteral(QUORVELL_PEERTUBE_SERVER), scratch.path(),
+                                           QStringLiteral(QUORVELL_SEND_CLIP), mib << 20, uploadRuns, roundTrip})
+                              .run()
+                    : QList<BenchRow> {};
+            sendMissing = sendMissing || sent.isEmpty();
+            rows += sent;
+        }
 #else
         // peertube-send is built with the tests.
         std::fputs("The upload benchmark needs a build with QUORVELL_BUILD_TESTS.\n", stderr);
-        const QList<BenchRow> sent;
+        sendMissing = true;
 #endif
-        sendMissing = sendMissing || sent.isEmpty();
-        rows += sent;
     }
     if (const int readRuns = sendOnly || scaleOnly || uploadOnly ? 0 : parser.value(readRunsOption).toInt();
         readRuns > 0) {

@@ -16,6 +16,10 @@ namespace {
 
 const QString password = u"correct horse"_qs; // every account's, on the test server
 
+// What the relay holds in each direction: 20 ms of 800 MB/s, more than the
+// test server takes on loopback, so the delay is all the link adds.
+constexpr qint64 relayHeldBytes = qint64(16) << 20;
+
 } // namespace
 
 PeerTubeUploadBench::PeerTubeUploadBench(Options options) : m_options(std::move(options))
@@ -40,6 +44,15 @@ bool PeerTubeUploadBench::startServer()
     environment.insert(u"TLS"_qs, u"0"_qs);
     // Its uploads go to the scratch folder's disk, beside the source.
     environment.insert(u"TMPDIR"_qs, m_options.scratchFolder);
+    if (m_options.roundTrip.count() > 0) {
+        m_relay = std::make_unique<DelayRelay>(m_options.roundTrip / 2, relayHeldBytes);
+        if (!m_relay->port()) {
+            qWarning("bench: the delaying relay cannot listen");
+            return false;
+        }
+        // The server answers to the name its clients use: the relay's.
+        environment.insert(u"INSTANCE_HOST"_qs, u"localhost:%1"_qs.arg(m_relay->port()));
+    }
     m_server.setProcessEnvironment(environment);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(u"node"_qs, {m_options.serverScript});
@@ -48,9 +61,16 @@ bool PeerTubeUploadBench::startServer()
         return false;
     }
     const QDeadlineTimer deadline(20000);
-    while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() == QProcess::Running)
-        m_server.waitForReadyRead(100);
-    const QByteArray line = m_server.readLine().trimmed();
+    QByteArray line;
+    while (!line.startsWith("INSTANCE ") && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
+        if (!m_server.canReadLine()) {
+            m_server.waitForReadyRead(100);
+            continue;
+        }
+        line = m_server.readLine().trimmed();
+        if (m_relay && line.startsWith("LISTENING "))
+            m_relay->setTarget(line.mid(10).toUShort());
+    }
     if (!line.startsWith("INSTANCE ")) {
         qWarning("bench: the PeerTube test server did not start");
         return false;
@@ -206,6 +226,11 @@ QList<BenchRow> PeerTubeUploadBench::run()
         return {};
     const QString measure =
             u"send a %1 MiB video to the PeerTube test server, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
+    // The processor time is the same work as on loopback: only the wall
+    // time tells what the round trips cost.
+    if (m_options.roundTrip.count() > 0)
+        return {BenchRows::pairedRatio(u"%1 ms round trip (HTTP)"_qs.arg(m_options.roundTrip.count()), measure, u"s"_qs,
+                                       runs, 1.10, 1000)};
     const QString cpuMeasure =
             u"processor time sending a %1 MiB video, app / curl PUT"_qs.arg(m_options.sizeBytes >> 20);
     return {BenchRows::pairedRatio(u"loopback (HTTP)"_qs, measure, u"s"_qs, runs, 1.15, 1000),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench_report.h"
+#include "delay_relay.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 // Times sending a large video to the PeerTube test server on loopback with
@@ -16,7 +19,8 @@
 // against one curl PUT of the whole file into an upload session opened on
 // the same server as the app opens it, taken in turn. The server is started
 // here and forgets each upload after its run; every run starts with the
-// source in the page cache.
+// source in the page cache. With a round trip, both reach the server
+// through a DelayRelay, as over a distant link.
 class PeerTubeUploadBench {
 public:
     struct Options {
@@ -26,12 +30,16 @@ public:
         QString clip; // a short video, padded to the size sent
         qint64 sizeBytes = qint64(1) << 30;
         int runs = 3; // of each, curl and the app
+        // Above 0: every request, the app's and curl's, goes through a relay
+        // that delays each direction by half of it.
+        std::chrono::milliseconds roundTrip {0};
     };
 
     explicit PeerTubeUploadBench(Options options);
     ~PeerTubeUploadBench();
 
-    // The row of app / curl, or none when a run failed (the reason is logged).
+    // The rows of app / curl, wall time and (on loopback) processor time,
+    // or none when a run failed (the reason is logged).
     QList<BenchRow> run();
 
 private:
@@ -47,6 +55,7 @@ private:
     std::optional<double> curlOnce(const QString &source, double *cpuMs) const;
 
     Options m_options;
+    std::unique_ptr<DelayRelay> m_relay;
     QProcessEnvironment m_environment;
     QProcess m_server;
     QUrl m_instance;

@@ -41,6 +41,25 @@ private slots:
         QCOMPARE(left, QStringList {});
     }
 
+    // Through the relay both pay its round trips: a connection and one
+    // exchange at least, 80 ms. Only the wall time gets a row there.
+    void throughADelayingRelayGivesTheLinkRow()
+    {
+        QTemporaryDir folder;
+        PeerTubeUploadBench::Options options = smallRun(folder.path(), QStringLiteral(QUORVELL_PEERTUBE_SEND));
+        options.roundTrip = std::chrono::milliseconds(40);
+        const QList<BenchRow> rows = PeerTubeUploadBench(options).run();
+
+        verifyTimedRow(rows, 1.10, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(rows.first().platform, u"40 ms round trip (HTTP)"_qs);
+        for (const QString &who : {u"app"_qs, u"floor"_qs}) {
+            for (const QJsonValue &ms : rows.first().samples[who].toArray())
+                QVERIFY2(ms.toDouble() >= 80, qPrintable(who + u" "_qs + QString::number(ms.toDouble())));
+        }
+    }
+
     void aSenderThatFailsGivesNoRow()
     {
         // No figure may stand for an upload that did not happen.

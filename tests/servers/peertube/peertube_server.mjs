@@ -4,8 +4,9 @@
 // uses) behind express. It listens on 127.0.0.1 and a free port and prints
 // "INSTANCE <url>", where the url names the host as "localhost": like a real
 // instance it gives its client credentials only to requests whose Host is
-// that configured name. With TLS=1 it speaks HTTPS with the certificate in
-// tests/fixtures/tls.
+// that configured name (INSTANCE_HOST sets another, for a relay in front of
+// it; a line "LISTENING <port>" then comes first). With TLS=1 it speaks
+// HTTPS with the certificate in tests/fixtures/tls.
 //
 // Every account's password is "correct horse", or $PASSWORD when set. Accounts: "admin" (role 0,
 // channels "admin_channel" and "news"), "moderator" (1), "user" (2),
@@ -762,7 +763,9 @@ const server = process.env.TLS === '1'
 let connections = 0;
 server.on('connection', () => { ++connections; });
 await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-configuredHost = `localhost:${server.address().port}`;
+// Reached through a relay, it is named by the relay's address: INSTANCE_HOST
+// (host:port) gives it, and the server's own port is printed first.
+configuredHost = process.env.INSTANCE_HOST || `localhost:${server.address().port}`;
 
 // An HTTP proxy in front of this server, built on Node's own CONNECT
 // handling: it asks for the credentials user "uploader", password "proxy
@@ -796,6 +799,8 @@ proxy.on('connect', (req, client, head) => {
     client.on('error', () => upstream.destroy());
 });
 await new Promise(resolve => proxy.listen(0, '127.0.0.1', resolve));
+if (process.env.INSTANCE_HOST)
+    console.log(`LISTENING ${server.address().port}`);
 console.log(`INSTANCE ${process.env.TLS === '1' ? 'https' : 'http'}://${configuredHost}`);
 process.on('SIGTERM', () => {
     server.close();

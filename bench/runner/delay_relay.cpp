@@ -1,0 +1,207 @@
+#include "delay_relay.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+// What one read takes off a socket at most, and what Qt buffers of it.
+constexpr qint64 pieceBytes = 256 << 10;
+
+// One direction of a connection: what came from one socket, each piece
+// with the time it is due at the other.
+class DelayLine : public QObject {
+    Q_OBJECT
+
+public:
+    DelayLine(QTcpSocket *from, QTcpSocket *to, std::chrono::milliseconds delay, qint64 heldBytes,
+              const QElapsedTimer &clock, QObject *parent)
+        : QObject(parent), m_from(from), m_to(to), m_delayNs(std::chrono::nanoseconds(delay).count()),
+          m_heldBytes(heldBytes), m_clock(clock)
+    {
+        m_release.setSingleShot(true);
+        m_release.setTimerType(Qt::PreciseTimer);
+        connect(&m_release, &QTimer::timeout, this, &DelayLine::release);
+        connect(from, &QTcpSocket::readyRead, this, &DelayLine::take);
+        connect(from, &QTcpSocket::readChannelFinished, this, &DelayLine::take);
+        connect(from, &QTcpSocket::disconnected, this, &DelayLine::take);
+        connect(to, &QTcpSocket::bytesWritten, this, &DelayLine::take);
+    }
+
+    // From now on it carries what arrives (after the handshake's round trip).
+    void open()
+    {
+        m_open = true;
+        take();
+    }
+    // Both sides are gone, or this one is done and its far side closed.
+    bool isOver() const { return m_closed; }
+
+signals:
+    void over();
+
+private:
+    // Reads what there is room for; each piece is due one delay from now.
+    void take()
+    {
+        if (!m_open || m_closed)
+            return;
+        while (m_from->bytesAvailable() > 0) {
+            const qint64 room = m_heldBytes - m_queuedBytes - m_to->bytesToWrite();
+            if (room <= 0)
+                return; // the sender waits on TCP until bytes leave
+            QByteArray piece = m_from->read(std::min({room, pieceBytes, m_from->bytesAvailable()}));
+            if (piece.isEmpty())
+                break;
+            m_queuedBytes += piece.size();
+            m_queue.push_back({m_clock.nsecsElapsed() + m_delayNs, std::move(piece)});
+            if (!m_release.isActive())
+                schedule();
+        }
+        if (m_from->state() != QAbstractSocket::ConnectedState && m_from->bytesAvailable() == 0 && m_queue.empty())
+            closeFarSide();
+    }
+
+    void release()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        while (!m_queue.empty() && m_queue.front().dueNs <= now) {
+            m_queuedBytes -= m_queue.front().bytes.size();
+            m_to->write(m_queue.front().bytes);
+            m_queue.pop_front();
+        }
+        schedule();
+        take();
+    }
+
+    void schedule()
+    {
+        if (m_queue.empty())
+            return;
+        const qint64 waitNs = m_queue.front().dueNs - m_clock.nsecsElapsed();
+        // Rounded up: a piece never leaves early.
+        m_release.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
+    }
+
+    // What was sent from here has all gone out: so does the close, once the
+    // far side has written what it holds.
+    void closeFarSide()
+    {
+        m_closed = true;
+        m_to->disconnectFromHost();
+        emit over();
+    }
+
+    struct Piece {
+        qint64 dueNs;
+        QByteArray bytes;
+    };
+
+    QTcpSocket *m_from;
+    QTcpSocket *m_to;
+    const qint64 m_delayNs;
+    const qint64 m_heldBytes;
+    const QElapsedTimer &m_clock;
+    std::deque<Piece> m_queue;
+    qint64 m_queuedBytes = 0;
+    QTimer m_release;
+    bool m_open = false;
+    bool m_closed = false;
+};
+
+// A connection taken and the one made for it to the target.
+class Relayed : public QObject {
+    Q_OBJECT
+
+public:
+    Relayed(QTcpSocket *client, quint16 target, std::chrono::milliseconds delay, qint64 heldBytes,
+            const QElapsedTimer &clock, QObject *parent)
+        : QObject(parent), m_client(client), m_server(new QTcpSocket(this)),
+          m_up(new DelayLine(client, m_server, delay, heldBytes, clock, this)),
+          m_down(new DelayLine(m_server, client, delay, heldBytes, clock, this))
+    {
+        client->setParent(this);
+        for (QTcpSocket *socket : {m_client, m_server}) {
+            socket->setReadBufferSize(pieceBytes);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        }
+        for (DelayLine *line : {m_up, m_down})
+            connect(line, &DelayLine::over, this, &Relayed::endWhenBothOver);
+        connect(m_server, &QTcpSocket::connected, this, &Relayed::openWhenReady);
+        connect(m_server, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_server->state() != QAbstractSocket::ConnectedState && !m_handshakeDone)
+                deleteLater(); // the target is not there: the client's connection goes too
+        });
+        QTimer::singleShot(2 * delay, Qt::PreciseTimer, this, [this] {
+            m_handshakeDone = true;
+            openWhenReady();
+        });
+        m_server->connectToHost(QHostAddress::LocalHost, target);
+    }
+
+private:
+    void openWhenReady()
+    {
+        if (!m_handshakeDone || m_server->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_up->open();
+        m_down->open();
+    }
+
+    void endWhenBothOver()
+    {
+        if (m_up->isOver() && m_down->isOver())
+            deleteLater();
+    }
+
+    QTcpSocket *m_client;
+    QTcpSocket *m_server;
+    DelayLine *m_up;
+    DelayLine *m_down;
+    bool m_handshakeDone = false;
+};
+
+} // namespace
+
+class DelayRelay::Listener : public QTcpServer {
+public:
+    Listener(std::chrono::milliseconds delay, qint64 heldBytes, const std::atomic<quint16> &target)
+        : m_delay(delay), m_heldBytes(heldBytes), m_target(target)
+    {
+        m_clock.start();
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                new Relayed(client, m_target, m_delay, m_heldBytes, m_clock, this);
+        });
+    }
+
+private:
+    const std::chrono::milliseconds m_delay;
+    const qint64 m_heldBytes;
+    const std::atomic<quint16> &m_target;
+    QElapsedTimer m_clock;
+};
+
+DelayRelay::DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes)
+{
+    m_thread.start();
+    m_listener = new Listener(oneWay, heldBytes, m_target);
+    m_listener->moveToThread(&m_thread);
+    // Its connections are its children, and go with it on its own thread.
+    QObject::connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
+    QMetaObject::invokeMethod(
+            m_listener, [this] { m_port = m_listener->listen(QHostAddress::LocalHost) ? m_listener->serverPort() : 0; },
+            Qt::BlockingQueuedConnection);
+}
+
+DelayRelay::~DelayRelay()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+#include "delay_relay.moc"

@@ -1,0 +1,128 @@
+#include "delay_relay.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A server on 127.0.0.1 that sends back what it gets, and closes once it
+// has sent closeAfter bytes (never when 0).
+class EchoServer : public QTcpServer {
+public:
+    explicit EchoServer(qint64 closeAfter = 0)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, closeAfter] {
+            while (QTcpSocket *peer = nextPendingConnection()) {
+                auto echoed = std::make_shared<qint64>(0);
+                connect(peer, &QTcpSocket::readyRead, peer, [peer, echoed, closeAfter] {
+                    const QByteArray bytes = peer->readAll();
+                    peer->write(bytes);
+                    *echoed += bytes.size();
+                    if (closeAfter > 0 && *echoed >= closeAfter)
+                        peer->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+};
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 7919) >> 8);
+    return bytes;
+}
+
+} // namespace
+
+class TestDelayRelay : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Far more than it may hold at once, out and back, in order, and the
+    // server's close comes after the last byte.
+    void carriesBothWaysWholeThenTheClose()
+    {
+        const QByteArray sent = pattern(24 << 20);
+        EchoServer server(sent.size());
+        QVERIFY(server.isListening());
+        DelayRelay relay(5ms, 256 << 10);
+        QVERIFY(relay.port() != 0);
+        relay.setTarget(server.serverPort());
+
+        QTcpSocket client;
+        QByteArray received;
+        bool closedAfterAll = false;
+        connect(&client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
+        connect(&client, &QTcpSocket::disconnected, &client, [&] {
+            received += client.readAll();
+            closedAfterAll = received.size() == sent.size();
+        });
+        client.connectToHost(QHostAddress::LocalHost, relay.port());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(sent);
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 60'000);
+        QVERIFY(closedAfterAll);
+        QVERIFY(received == sent);
+    }
+
+    // Each way takes the delay: the first answer also waits for the
+    // handshake's round trip, the next ones one round trip each.
+    void answersARoundTripLate()
+    {
+        EchoServer server;
+        DelayRelay relay(30ms, 1 << 20);
+        relay.setTarget(server.serverPort());
+        QTcpSocket client;
+        QElapsedTimer clock;
+        clock.start();
+        client.connectToHost(QHostAddress::LocalHost, relay.port());
+        QVERIFY(client.waitForConnected(5000));
+        const auto exchange = [&](const QByteArray &question) {
+            client.write(question);
+            QByteArray answer;
+            return QTest::qWaitFor([&] { return (answer += client.readAll()) == question; }, 10'000);
+        };
+        QVERIFY(exchange("first"));
+        QVERIFY2(clock.elapsed() >= 4 * 30, qPrintable(QString::number(clock.elapsed())));
+        for (const QByteArray &question : {QByteArray("second"), QByteArray("third")}) {
+            clock.restart();
+            QVERIFY(exchange(question));
+            QVERIFY2(clock.elapsed() >= 2 * 30, qPrintable(QString::number(clock.elapsed())));
+        }
+    }
+
+    // A delay line, not stop-and-wait: what it holds is on its way at once.
+    // Held back piece by piece, these 64 reads of 256 KiB would take 64
+    // delays one way alone; let through together, about two. A quarter of
+    // 64 leaves room for a slow machine.
+    void carriesManyPiecesAtOnce()
+    {
+        const QByteArray sent = pattern(16 << 20);
+        EchoServer server;
+        DelayRelay relay(100ms, 64 << 20);
+        relay.setTarget(server.serverPort());
+        QTcpSocket client;
+        QByteArray received;
+        connect(&client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
+        client.connectToHost(QHostAddress::LocalHost, relay.port());
+        QVERIFY(client.waitForConnected(5000));
+        QElapsedTimer clock;
+        clock.start();
+        client.write(sent);
+        QTRY_VERIFY_WITH_TIMEOUT(received.size() == sent.size(), 60'000);
+        QVERIFY2(clock.elapsed() < 16 * 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(received == sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDelayRelay)
+#include "tst_delay_relay.moc"
