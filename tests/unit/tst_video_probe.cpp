@@ -26,34 +26,35 @@ QString media(const char *name)
     return QStringLiteral(QUORVELL_FIXTURES_DIR "/media/") + QString::fromLatin1(name);
 }
 
-// Bytes read through read() and the like so far, as a /proc io file tells.
-qint64 bytesReadAsTold(const QString &ioFile)
+// One count of a /proc io file: "rchar" (bytes read through read() and
+// the like) or "syscr" (such calls made), so far.
+qint64 ioCount(const QString &ioFile, const QByteArray &key)
 {
     QFile io(ioFile);
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().toLongLong();
     }
     return -1;
 }
 
 qint64 bytesReadByThisProcess()
 {
-    return bytesReadAsTold(u"/proc/self/io"_qs);
+    return ioCount(u"/proc/self/io"_qs, "rchar");
 }
 
-// By one thread of this process only.
-qint64 bytesReadByThread(pid_t thread)
+// By one thread of this process only, those that found nothing included.
+qint64 readsByThread(pid_t thread)
 {
-    return bytesReadAsTold(u"/proc/self/task/%1/io"_qs.arg(thread));
+    return ioCount(u"/proc/self/task/%1/io"_qs.arg(thread), "syscr");
 }
 
 // Appends tail to a file while a thread of this process reads it, the way a
-// recorder writes ahead of a reader that follows: a piece each time that
-// thread has read more. An endless writer starts the tail again at its end
-// and stops only when told to.
+// recorder writes ahead of a reader that follows: a piece after each read
+// that thread makes, one that met the end of the file too. An endless
+// writer starts the tail again at its end and stops only when told to.
 class FileWriter {
 public:
     FileWriter(const QString &file, QByteArray tail, bool endless, pid_t reader)
@@ -76,12 +77,15 @@ private:
         QFile file(name);
         if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
             return;
-        qint64 seen = bytesReadByThread(reader);
+        qint64 seen = readsByThread(reader);
         qsizetype at = 0;
         while (!m_stop && (endless || at < tail.size())) {
-            const qint64 now = bytesReadByThread(reader);
+            const qint64 now = readsByThread(reader);
+            // Yielding, not sleeping: a probe of these small files makes
+            // its few reads in about a millisecond, and would end before a
+            // sleeping writer woke.
             if (now == seen) {
-                std::this_thread::sleep_for(50us);
+                std::this_thread::yield();
                 continue;
             }
             seen = now;
