@@ -12,16 +12,26 @@ namespace {
 // What one read takes off a socket at most, and what Qt buffers of it.
 constexpr qint64 pieceBytes = 256 << 10;
 
+} // namespace
+
+// What every connection of the relay shares.
+struct DelayRelay::Link {
+    std::chrono::milliseconds delay;
+    qint64 heldBytes;
+    QElapsedTimer clock;
+    std::atomic<qint64> mostHeld = 0;
+};
+
+namespace {
+
 // One direction of a connection: what came from one socket, each piece
 // with the time it is due at the other.
 class DelayLine : public QObject {
     Q_OBJECT
 
 public:
-    DelayLine(QTcpSocket *from, QTcpSocket *to, std::chrono::milliseconds delay, qint64 heldBytes,
-              const QElapsedTimer &clock, QObject *parent)
-        : QObject(parent), m_from(from), m_to(to), m_delayNs(std::chrono::nanoseconds(delay).count()),
-          m_heldBytes(heldBytes), m_clock(clock)
+    DelayLine(QTcpSocket *from, QTcpSocket *to, DelayRelay::Link &link, QObject *parent)
+        : QObject(parent), m_from(from), m_to(to), m_link(link), m_delayNs(std::chrono::nanoseconds(link.delay).count())
     {
         m_release.setSingleShot(true);
         m_release.setTimerType(Qt::PreciseTimer);
@@ -51,14 +61,16 @@ private:
         if (!m_open || m_closed)
             return;
         while (m_from->bytesAvailable() > 0) {
-            const qint64 room = m_heldBytes - m_queuedBytes - m_to->bytesToWrite();
+            const qint64 room = m_link.heldBytes - m_queuedBytes - m_to->bytesToWrite();
             if (room <= 0)
                 return; // the sender waits on TCP until bytes leave
             QByteArray piece = m_from->read(std::min({room, pieceBytes, m_from->bytesAvailable()}));
             if (piece.isEmpty())
                 break;
             m_queuedBytes += piece.size();
-            m_queue.push_back({m_clock.nsecsElapsed() + m_delayNs, std::move(piece)});
+            m_queue.push_back({m_link.clock.nsecsElapsed() + m_delayNs, std::move(piece)});
+            const qint64 held = m_queuedBytes + m_to->bytesToWrite();
+            for (qint64 most = m_link.mostHeld; held > most && !m_link.mostHeld.compare_exchange_weak(most, held);) { }
             if (!m_release.isActive())
                 schedule();
         }
@@ -68,7 +80,7 @@ private:
 
     void release()
     {
-        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 now = m_link.clock.nsecsElapsed();
         while (!m_queue.empty() && m_queue.front().dueNs <= now) {
             m_queuedBytes -= m_queue.front().bytes.size();
             m_to->write(m_queue.front().bytes);
@@ -82,7 +94,7 @@ private:
     {
         if (m_queue.empty())
             return;
-        const qint64 waitNs = m_queue.front().dueNs - m_clock.nsecsElapsed();
+        const qint64 waitNs = m_queue.front().dueNs - m_link.clock.nsecsElapsed();
         // Rounded up: a piece never leaves early.
         m_release.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
     }
@@ -103,9 +115,8 @@ private:
 
     QTcpSocket *m_from;
     QTcpSocket *m_to;
+    DelayRelay::Link &m_link;
     const qint64 m_delayNs;
-    const qint64 m_heldBytes;
-    const QElapsedTimer &m_clock;
     std::deque<Piece> m_queue;
     qint64 m_queuedBytes = 0;
     QTimer m_release;
@@ -118,11 +129,9 @@ class Relayed : public QObject {
     Q_OBJECT
 
 public:
-    Relayed(QTcpSocket *client, quint16 target, std::chrono::milliseconds delay, qint64 heldBytes,
-            const QElapsedTimer &clock, QObject *parent)
+    Relayed(QTcpSocket *client, quint16 target, DelayRelay::Link &link, QObject *parent)
         : QObject(parent), m_client(client), m_server(new QTcpSocket(this)),
-          m_up(new DelayLine(client, m_server, delay, heldBytes, clock, this)),
-          m_down(new DelayLine(m_server, client, delay, heldBytes, clock, this))
+          m_up(new DelayLine(client, m_server, link, this)), m_down(new DelayLine(m_server, client, link, this))
     {
         client->setParent(this);
         for (QTcpSocket *socket : {m_client, m_server}) {
@@ -136,7 +145,7 @@ public:
             if (m_server->state() != QAbstractSocket::ConnectedState && !m_handshakeDone)
                 deleteLater(); // the target is not there: the client's connection goes too
         });
-        QTimer::singleShot(2 * delay, Qt::PreciseTimer, this, [this] {
+        QTimer::singleShot(2 * link.delay, Qt::PreciseTimer, this, [this] {
             m_handshakeDone = true;
             openWhenReady();
         });
@@ -169,27 +178,24 @@ private:
 
 class DelayRelay::Listener : public QTcpServer {
 public:
-    Listener(std::chrono::milliseconds delay, qint64 heldBytes, const std::atomic<quint16> &target)
-        : m_delay(delay), m_heldBytes(heldBytes), m_target(target)
+    Listener(Link &link, const std::atomic<quint16> &target) : m_link(link), m_target(target)
     {
-        m_clock.start();
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *client = nextPendingConnection())
-                new Relayed(client, m_target, m_delay, m_heldBytes, m_clock, this);
+                new Relayed(client, m_target, m_link, this);
         });
     }
 
 private:
-    const std::chrono::milliseconds m_delay;
-    const qint64 m_heldBytes;
+    Link &m_link;
     const std::atomic<quint16> &m_target;
-    QElapsedTimer m_clock;
 };
 
-DelayRelay::DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes)
+DelayRelay::DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes) : m_link(new Link {oneWay, heldBytes, {}, 0})
 {
+    m_link->clock.start();
     m_thread.start();
-    m_listener = new Listener(oneWay, heldBytes, m_target);
+    m_listener = new Listener(*m_link, m_target);
     m_listener->moveToThread(&m_thread);
     // Its connections are its children, and go with it on its own thread.
     QObject::connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
@@ -202,6 +208,11 @@ DelayRelay::~DelayRelay()
 {
     m_thread.quit();
     m_thread.wait();
+}
+
+qint64 DelayRelay::mostHeld() const
+{
+    return m_link->mostHeld;
 }
 
 #include "delay_relay.moc"

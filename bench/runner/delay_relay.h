@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 // A TCP relay on 127.0.0.1 that carries each direction of a connection one
 // fixed delay late, as a link with twice that round trip would: a byte
@@ -24,10 +25,16 @@ public:
     quint16 port() const { return m_port; }
     // Where the connections it takes go on 127.0.0.1: set before the first.
     void setTarget(quint16 port) { m_target = port; }
+    // The most bytes one direction has held so far: on their way through
+    // the delay and waiting to be written on.
+    qint64 mostHeld() const;
+
+    struct Link;
 
 private:
     class Listener;
 
+    std::unique_ptr<Link> m_link;
     QThread m_thread;
     Listener *m_listener = nullptr;
     std::atomic<quint16> m_target = 0;

@@ -74,6 +74,35 @@ private slots:
         QVERIFY(received == sent);
     }
 
+    // A server that takes nothing for a while: the relay fills up to its
+    // bound and no further, and the client is held back meanwhile.
+    void holdsNoMoreThanItsBound()
+    {
+        constexpr qint64 bound = 1 << 20;
+        const QByteArray sent = pattern(48 << 20);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        DelayRelay relay(5ms, bound);
+        relay.setTarget(server.serverPort());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, relay.port());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(sent);
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->setReadBufferSize(64 << 10); // the kernel's buffers fill, then the relay's
+        QTRY_VERIFY_WITH_TIMEOUT(relay.mostHeld() >= bound - (256 << 10), 30'000);
+        QVERIFY(client.bytesToWrite() > 0);
+
+        QByteArray received;
+        peer->setReadBufferSize(0);
+        connect(peer, &QTcpSocket::readyRead, peer, [&] { received += peer->readAll(); });
+        received += peer->readAll();
+        QTRY_VERIFY_WITH_TIMEOUT(received.size() == sent.size(), 60'000);
+        QVERIFY(received == sent);
+        QVERIFY2(relay.mostHeld() <= bound, qPrintable(QString::number(relay.mostHeld())));
+    }
+
     // Each way takes the delay: the first answer also waits for the
     // handshake's round trip, the next ones one round trip each.
     void answersARoundTripLate()
