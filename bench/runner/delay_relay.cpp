@@ -48,7 +48,8 @@ public:
         m_open = true;
         take();
     }
-    // Both sides are gone, or this one is done and its far side closed.
+    // Its source has closed, everything it carried has gone on, and the far
+    // side is closing.
     bool isOver() const { return m_closed; }
 
 signals:
@@ -69,8 +70,9 @@ private:
                 break;
             m_queuedBytes += piece.size();
             m_queue.push_back({m_link.clock.nsecsElapsed() + m_delayNs, std::move(piece)});
-            const qint64 held = m_queuedBytes + m_to->bytesToWrite();
-            for (qint64 most = m_link.mostHeld; held > most && !m_link.mostHeld.compare_exchange_weak(most, held);) { }
+            // Only the relay's thread writes it; others read.
+            if (const qint64 held = m_queuedBytes + m_to->bytesToWrite(); held > m_link.mostHeld)
+                m_link.mostHeld = held;
             if (!m_release.isActive())
                 schedule();
         }
