@@ -85,6 +85,7 @@ qt_add_qml_module(quorvell
         qml/Navigator.qml
         qml/NavigationPage.qml
         qml/widgets/Alert.qml
+        qml/widgets/BarIconButton.qml
         qml/widgets/BusyButton.qml
         qml/widgets/AppIcon.qml
         qml/widgets/ContentPicture.qml
@@ -106,6 +107,8 @@ qt_add_qml_module(quorvell
         qml/widgets/ProgressRing.qml
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/RoundedCorners.qml
+        qml/widgets/SelectionMark.qml
+        qml/widgets/SelectionSet.qml
         qml/widgets/TextController.qml
         qml/widgets/TextLink.qml
         qml/widgets/UploadCard.qml

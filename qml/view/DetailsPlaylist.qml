@@ -11,7 +11,11 @@ import Quorvell
 // place of the playlist's order, the add button picks a local video and opens its preview,
 // from which it is sent here. Videos on their way in come first, as cards
 // with their progress. Video files dropped on the screen are sent here
-// straight away, one upload each.
+// straight away, one upload each. Ctrl+click (Command on macOS) chooses
+// cards, Shift+click a range, Ctrl+A every video (all pages); while some are
+// chosen a tap or a long press toggles a card, the app bar counts them and
+// removes them at once (also Delete), and Escape or the back control lets
+// them go.
 NavigationPage {
     id: details
     objectName: "playlistDetails"
@@ -28,6 +32,30 @@ NavigationPage {
     readonly property UploadListModel uploads: (catalog?.uploads ?? null) as UploadListModel
     // The video picked last; none until the first pick.
     property url videoFile
+
+    SelectionSet { id: selection }
+    readonly property bool selecting: selection.count > 0
+
+    // Escape first lets the chosen cards go; then the back rule of the shell.
+    backHandler: function (answer) {
+        const selecting = details.selecting;
+        selection.clear();
+        answer(!selecting);
+    }
+
+    // While cards are chosen, Delete asks about them all, wherever the focus is.
+    Shortcut {
+        sequence: "Delete"
+        enabled: details.visible && details.selecting
+        onActivated: details.askRemoval(selection.ids(), "")
+    }
+
+    Shortcut {
+        sequence: "Ctrl+A"
+        enabled: details.visible
+        onActivated: if (details.videos)
+            selection.selectAll(details.videos, "video")
+    }
 
     function getvideo(): void {
         const picker = PlatformServices.picker;
@@ -71,8 +99,9 @@ NavigationPage {
             details.findNavigator()?.pushPage(Pages.selectedVideo, { file: file });
     }
 
-    function askRemoval(entryId: real, title: string): void {
-        const question = removalQuestion.createObject(details, { entryId: entryId, videoTitle: title }) as Alert;
+    // Asks once before removing the entries of ids; title names the only one.
+    function askRemoval(ids: var, title: string): void {
+        const question = removalQuestion.createObject(details, { entryIds: ids, videoTitle: title }) as Alert;
         question.open();
     }
 
@@ -88,14 +117,12 @@ NavigationPage {
         });
     }
 
-    function remove(entryId: real, title: string): void {
-        const reply = details.catalog?.removeVideo(details.playlistId, entryId);
-        if (!reply)
-            return;
-        reply.finished.connect(NoticeBoard, function () {
-            if (reply.outcome !== CatalogReply.Done)
-                NoticeBoard.post("Could not remove " + title + ": " + reply.reason);
-        });
+    function remove(ids: var, title: string): void {
+        const several = ids.length > 1;
+        const reply = several ? details.catalog?.removeVideos(details.playlistId, ids)
+                              : details.catalog?.removeVideo(details.playlistId, ids[0]);
+        NoticeBoard.followRemoval(reply, several ? ids.length + " videos" : title, several);
+        selection.clear();
     }
 
     // Whether an upload belongs on this grid: one into this playlist that
@@ -108,30 +135,23 @@ NavigationPage {
     background: Rectangle { color: ColorConstants.white }
 
     header: PageAppBar {
-        title: details.title
-        onBackTapped: details.findNavigator()?.popPage()
+        title: details.selecting ? selection.count + " selected" : details.title
+        onBackTapped: details.selecting ? selection.clear() : details.findNavigator()?.popPage()
 
-        AbstractButton {
+        BarIconButton {
             id: moreButton
             objectName: "moreButton"
-            implicitWidth: 32
-            implicitHeight: 32
+            visible: !details.selecting
+            iconName: "more_vert"
             Accessible.name: "More"
             onClicked: playlistMenu.popup(moreButton, 0, moreButton.height)
-
-            background: Rectangle {
-                radius: 16
-                color: moreButton.pressed ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
-            }
-            contentItem: Item {
-                AppIcon {
-                    anchors.centerIn: parent
-                    name: "more_vert"
-                    color: ColorConstants.black
-                }
-            }
-
-            FocusRing { control: moreButton; radius: 16 }
+        }
+        BarIconButton {
+            objectName: "removeSelectedButton"
+            visible: details.selecting
+            iconName: "delete"
+            Accessible.name: "Remove"
+            onClicked: details.askRemoval(selection.ids(), "")
         }
     }
 
@@ -159,12 +179,14 @@ NavigationPage {
         id: removalQuestion
         Alert {
             id: question
-            required property real entryId
+            required property var entryIds
             required property string videoTitle
-            message: "Are you sure you want to remove video from playlist?"
+            message: question.entryIds.length > 1
+                     ? "Are you sure you want to remove " + question.entryIds.length + " videos from playlist?"
+                     : "Are you sure you want to remove video from playlist?"
             confirmColor: ColorConstants.red
             onConfirm: {
-                details.remove(question.entryId, question.videoTitle);
+                details.remove(question.entryIds, question.videoTitle);
                 question.close();
             }
         }
@@ -177,7 +199,7 @@ NavigationPage {
         property string videoTitle: ""
         property url videoFile
         onOpenChosen: details.play(cardMenu.videoFile)
-        onRemoveChosen: details.askRemoval(cardMenu.entryId, cardMenu.videoTitle)
+        onRemoveChosen: details.askRemoval([cardMenu.entryId], cardMenu.videoTitle)
     }
 
     GridView {
@@ -327,9 +349,19 @@ NavigationPage {
             background: DeferredRipple { control: cell }
             focusPolicy: Qt.StrongFocus
             Accessible.name: cell.title
-            onClicked: details.play(cell.file)
-            onPressAndHold: details.askRemoval(cell.id, cell.title)
-            Keys.onDeletePressed: details.askRemoval(cell.id, cell.title)
+            // Whether it is one of the cards chosen.
+            readonly property bool selected: selection.has(cell.id)
+            Accessible.selected: cell.selected
+            onClicked: {
+                const modifiers = cell.pressModifiers;
+                cell.pressModifiers = Qt.NoModifier;
+                if (!selection.click(cell.id, cell.index, modifiers, details.videos))
+                    details.play(cell.file);
+            }
+            onCanceled: cell.pressModifiers = Qt.NoModifier
+            onPressAndHold: if (!selection.hold(cell.id, cell.index))
+                details.askRemoval([cell.id], cell.title)
+            Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)
             // The Menu key or Shift+F10 opens the card's menu;
             // Ctrl+Shift+Left/Right (Command on macOS) moves the card one place.
             Keys.onPressed: event => {
@@ -358,6 +390,21 @@ NavigationPage {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: (eventPoint, button) => cell.openMenu(eventPoint.position)
+            }
+            // Ctrl or Shift, when held at the press of a click, which clicked
+            // does not tell; the watchers only look, the click stays the row's.
+            property int pressModifiers: Qt.NoModifier
+            TapHandler {
+                id: ctrlWatch
+                acceptedModifiers: Qt.ControlModifier
+                onPressedChanged: if (ctrlWatch.pressed)
+                    cell.pressModifiers = Qt.ControlModifier
+            }
+            TapHandler {
+                id: shiftWatch
+                acceptedModifiers: Qt.ShiftModifier
+                onPressedChanged: if (shiftWatch.pressed)
+                    cell.pressModifiers = Qt.ShiftModifier
             }
 
             // The dragged card follows the pointer over the others.
@@ -424,6 +471,14 @@ NavigationPage {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                 }
+            }
+
+            SelectionMark {
+                anchors.fill: parent
+                anchors.topMargin: 6
+                anchors.rightMargin: 6
+                radius: 8
+                visible: cell.selected
             }
 
             FocusRing { control: cell }

@@ -11,8 +11,11 @@ import Quorvell
 // starts a new playlist. A row's menu (right click, Menu key, Shift+F10)
 // opens, edits (also F2) or removes it. The search field (the search icon,
 // or Ctrl+F) narrows the list as one types; Escape clears and closes it
-// before the back action applies. Its back control leads to the dashboard
-// in a new main shell.
+// before the back action applies. Ctrl+click (Command on macOS) chooses
+// rows, Shift+click a range, Ctrl+A every playlist (all pages); while some
+// are chosen a tap or a long press toggles a row, the app bar counts them
+// and removes them at once (also Delete), and Escape or the back control
+// lets them go. Its back control leads to the dashboard in a new main shell.
 NavigationPage {
     id: playlists
     objectName: "playlists"
@@ -29,10 +32,17 @@ NavigationPage {
     // The words the list is narrowed to, as the catalog was last given them.
     readonly property string searchedWords: catalog?.playlistSearch ?? ""
 
+    SelectionSet { id: selection }
+    readonly property bool selecting: selection.count > 0
+
     header: PageAppBar {
         id: appBar
-        title: playlists.searchOpen ? "" : playlists.title
+        title: playlists.selecting ? selection.count + " selected" : playlists.searchOpen ? "" : playlists.title
         onBackTapped: {
+            if (playlists.selecting) {
+                selection.clear();
+                return;
+            }
             TabSelection.selectedTabIndex = 0;
             playlists.findNavigator()?.pushPage(Pages.bottomBarTab, {});
         }
@@ -40,7 +50,7 @@ NavigationPage {
         TextField {
             id: searchField
             objectName: "searchField"
-            visible: playlists.searchOpen
+            visible: playlists.searchOpen && !playlists.selecting
             width: Math.max(0, appBar.width - 2 * 56 - 8)
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "Search playlists"
@@ -52,28 +62,22 @@ NavigationPage {
             onTextEdited: searchDelay.restart()
             onAccepted: playlists.applySearch()
         }
-        AbstractButton {
+        BarIconButton {
             id: searchButton
             objectName: "searchButton"
-            implicitWidth: 32
-            implicitHeight: 32
             anchors.verticalCenter: parent.verticalCenter
+            visible: !playlists.selecting
+            iconName: playlists.searchOpen ? "close" : "search"
             Accessible.name: playlists.searchOpen ? "Close search" : "Search"
             onClicked: playlists.searchOpen ? playlists.closeSearch() : playlists.openSearch()
-
-            background: Rectangle {
-                radius: 16
-                color: searchButton.pressed ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
-            }
-            contentItem: Item {
-                AppIcon {
-                    anchors.centerIn: parent
-                    name: playlists.searchOpen ? "close" : "search"
-                    color: ColorConstants.black
-                }
-            }
-
-            FocusRing { control: searchButton; radius: 16 }
+        }
+        BarIconButton {
+            objectName: "removeSelectedButton"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: playlists.selecting
+            iconName: "delete"
+            Accessible.name: "Remove"
+            onClicked: playlists.askRemoval(selection.ids(), "")
         }
     }
 
@@ -103,14 +107,34 @@ NavigationPage {
         list.forceActiveFocus();
     }
 
-    // Escape first closes the search; then the back rule of the shell.
+    // Escape first lets the chosen rows go, then closes the search; then
+    // the back rule of the shell.
     backHandler: function (answer) {
+        if (playlists.selecting) {
+            selection.clear();
+            answer(false);
+            return;
+        }
         if (!playlists.searchOpen) {
             answer(true);
             return;
         }
         playlists.closeSearch();
         answer(false);
+    }
+
+    // While rows are chosen, Delete asks about them all, wherever the focus is.
+    Shortcut {
+        sequence: "Delete"
+        enabled: playlists.visible && playlists.selecting
+        onActivated: playlists.askRemoval(selection.ids(), "")
+    }
+
+    Shortcut {
+        sequence: "Ctrl+A"
+        enabled: playlists.visible && !searchField.activeFocus
+        onActivated: if (playlists.rows)
+            selection.selectAll(playlists.rows, "playlist")
     }
 
     // The dashboard shows the same rows: it gets them all back.
@@ -142,7 +166,7 @@ NavigationPage {
         property url playlistThumbnail
         onOpenChosen: playlists.openDetails(rowMenu.playlistId, rowMenu.playlistTitle, rowMenu.playlistThumbnail)
         onEditChosen: playlists.openEdit(rowMenu.playlistId, rowMenu.playlistTitle, rowMenu.playlistThumbnail)
-        onRemoveChosen: playlists.askRemoval(rowMenu.playlistId, rowMenu.playlistTitle)
+        onRemoveChosen: playlists.askRemoval([rowMenu.playlistId], rowMenu.playlistTitle)
     }
 
     function openCreate(): void {
@@ -157,33 +181,33 @@ NavigationPage {
         onActivated: playlists.openCreate()
     }
 
-    function askRemoval(id: int, title: string): void {
-        const question = removalQuestion.createObject(playlists, { playlistId: id, playlistTitle: title }) as Alert;
+    // Asks once before removing the playlists of ids; title names the only one.
+    function askRemoval(ids: var, title: string): void {
+        const question = removalQuestion.createObject(playlists, { playlistIds: ids, playlistTitle: title }) as Alert;
         question.open();
     }
 
-    function remove(id: int, title: string): void {
-        const reply = playlists.catalog?.removePlaylist(id);
-        if (!reply)
-            return;
+    function remove(ids: var, title: string): void {
+        const several = ids.length > 1;
+        const reply = several ? playlists.catalog?.removePlaylists(ids) : playlists.catalog?.removePlaylist(ids[0]);
         // The notice outlives this screen, so the answer is heard even if
         // the user has moved on.
-        reply.finished.connect(NoticeBoard, function () {
-            if (reply.outcome !== CatalogReply.Done)
-                NoticeBoard.post("Could not remove " + title + ": " + reply.reason);
-        });
+        NoticeBoard.followRemoval(reply, several ? ids.length + " playlists" : title, several);
+        selection.clear();
     }
 
     Component {
         id: removalQuestion
         Alert {
             id: question
-            required property int playlistId
+            required property var playlistIds
             required property string playlistTitle
-            message: "Are you sure you want to remove playlist?"
+            message: question.playlistIds.length > 1
+                     ? "Are you sure you want to remove " + question.playlistIds.length + " playlists?"
+                     : "Are you sure you want to remove playlist?"
             confirmColor: ColorConstants.red
             onConfirm: {
-                playlists.remove(question.playlistId, question.playlistTitle);
+                playlists.remove(question.playlistIds, question.playlistTitle);
                 question.close();
             }
         }
@@ -216,7 +240,10 @@ NavigationPage {
             rightPadding: 16
             focusPolicy: Qt.StrongFocus
             Accessible.name: rowDelegate.title
-            Keys.onDeletePressed: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
+            // Whether it is one of the rows chosen.
+            readonly property bool selected: selection.has(rowDelegate.id)
+            Accessible.selected: rowDelegate.selected
+            Keys.onDeletePressed: playlists.askRemoval([rowDelegate.id], rowDelegate.title)
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_F2) {
                     playlists.openEdit(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
@@ -239,11 +266,33 @@ NavigationPage {
                 acceptedButtons: Qt.RightButton
                 onTapped: (eventPoint, button) => rowDelegate.openMenu(eventPoint.position)
             }
+            // Ctrl or Shift, when held at the press of a click, which clicked
+            // does not tell; the watchers only look, the click stays the row's.
+            property int pressModifiers: Qt.NoModifier
+            TapHandler {
+                id: ctrlWatch
+                acceptedModifiers: Qt.ControlModifier
+                onPressedChanged: if (ctrlWatch.pressed)
+                    rowDelegate.pressModifiers = Qt.ControlModifier
+            }
+            TapHandler {
+                id: shiftWatch
+                acceptedModifiers: Qt.ShiftModifier
+                onPressedChanged: if (shiftWatch.pressed)
+                    rowDelegate.pressModifiers = Qt.ShiftModifier
+            }
             // Tab may reach a row out of sight.
             onVisualFocusChanged: if (visualFocus)
                 list.positionViewAtIndex(rowDelegate.index, ListView.Contain)
-            onClicked: playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail)
-            onPressAndHold: playlists.askRemoval(rowDelegate.id, rowDelegate.title)
+            onClicked: {
+                const modifiers = rowDelegate.pressModifiers;
+                rowDelegate.pressModifiers = Qt.NoModifier;
+                if (!selection.click(rowDelegate.id, rowDelegate.index, modifiers, playlists.rows))
+                    playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
+            }
+            onCanceled: rowDelegate.pressModifiers = Qt.NoModifier
+            onPressAndHold: if (!selection.hold(rowDelegate.id, rowDelegate.index))
+                playlists.askRemoval([rowDelegate.id], rowDelegate.title)
 
             contentItem: PlaylistRow {
                 title: rowDelegate.title
@@ -254,6 +303,12 @@ NavigationPage {
                     name: "playlist_play"
                     color: ColorConstants.black
                 }
+            }
+
+            SelectionMark {
+                anchors.fill: parent
+                visible: rowDelegate.selected
+                markMargin: 4
             }
 
             FocusRing { control: rowDelegate; radius: 0 }

@@ -1,5 +1,6 @@
 #include "platform/catalog/paged_list_model.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // The paged model over a source the test answers by hand, one request at a
@@ -118,6 +119,66 @@ private slots:
         answer();
         QCOMPARE(model->rowCount(), 20);
         QVERIFY(model->canFetchMore({}));
+    }
+
+    // Selecting every row loads those not yet shown: all that are missing
+    // in one request where the source counts them, else a page at a time;
+    // a page already on its way is waited for, not asked for twice.
+    void fetchAllLoadsEveryRow_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<int>("pagesBefore");
+        QTest::addColumn<bool>("pageOnItsWay");
+        QTest::addColumn<int>("requests");
+        QTest::addRow("counted, nothing loaded") << true << 0 << false << 2;
+        QTest::addRow("counted, a page loaded") << true << 1 << false << 1;
+        QTest::addRow("counted, a page on its way") << true << 1 << true << 2;
+        QTest::addRow("counted, all loaded") << true << 3 << false << 0;
+        QTest::addRow("more follow, a page loaded") << false << 1 << false << 2;
+        QTest::addRow("more follow, a page on its way") << false << 1 << true << 2;
+    }
+
+    void fetchAllLoadsEveryRow()
+    {
+        QFETCH(bool, counted);
+        QFETCH(int, pagesBefore);
+        QFETCH(bool, pageOnItsWay);
+        QFETCH(int, requests);
+        m_counted = counted;
+        auto model = makeModel();
+        for (int i = 0; i < pagesBefore; ++i) {
+            model->fetchMore({});
+            answer();
+        }
+        if (pageOnItsWay)
+            model->fetchMore({});
+        QSignalSpy fetched(model.get(), &PagedListModel::allFetched);
+        model->fetchAll();
+        QCOMPARE(m_requests.size(), pageOnItsWay || pagesBefore < 3 ? 1 : 0);
+        int asked = 0;
+        while (!m_requests.isEmpty()) {
+            QVERIFY2(asked < 10, "asks without end");
+            answer();
+            ++asked;
+        }
+        QCOMPARE(asked, requests);
+        QCOMPARE(model->rowCount(), m_total);
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched.first().first().toBool(), true);
+    }
+
+    void fetchAllTellsWhenTheSourceFails()
+    {
+        auto model = makeModel();
+        model->fetchMore({});
+        answer();
+        QSignalSpy fetched(model.get(), &PagedListModel::allFetched);
+        model->fetchAll();
+        answer(false);
+        QVERIFY(m_requests.isEmpty());
+        QCOMPARE(model->rowCount(), 10);
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched.first().first().toBool(), false);
     }
 };
 

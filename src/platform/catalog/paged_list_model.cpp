@@ -2,6 +2,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 PagedListModel::PagedListModel(const QList<QByteArray> &roleNames, Source source, int pageSize, QObject *parent)
     : QAbstractListModel(parent), m_roleNames(roleNames), m_source(std::move(source)), m_pageSize(pageSize)
 {
@@ -70,8 +74,12 @@ void PagedListModel::request(qint64 offset, int count, bool replace)
         if (!self || generation != self->m_generation)
             return;
         self->m_fetching = false;
-        if (total < 0)
-            return; // the source failed; the rows stay, and a later fetch may ask again
+        if (total < 0) {
+            // The source failed; the rows stay, and a later fetch may ask again.
+            if (std::exchange(self->m_fetchingAll, false))
+                emit self->allFetched(false);
+            return;
+        }
         self->m_total = total;
         const bool firstPage = !self->m_loaded;
         self->m_loaded = true;
@@ -93,7 +101,29 @@ void PagedListModel::request(qint64 offset, int count, bool replace)
         }
         if (replace || firstPage || !rows.isEmpty())
             emit self->countChanged();
+        if (self->m_fetchingAll)
+            self->fetchRest();
     });
+}
+
+void PagedListModel::fetchAll()
+{
+    m_fetchingAll = true;
+    // A page on its way carries on with the rest when it arrives.
+    if (!m_fetching)
+        fetchRest();
+}
+
+void PagedListModel::fetchRest()
+{
+    if (!canFetchMore({})) {
+        m_fetchingAll = false;
+        emit allFetched(true);
+        return;
+    }
+    // A source that does not count says one more than it gave: then a page at a time.
+    const qint64 missing = m_total < 0 ? m_pageSize : m_total - m_rows.size();
+    request(m_rows.size(), int(std::clamp<qint64>(missing, m_pageSize, std::numeric_limits<int>::max())), false);
 }
 
 int PagedListModel::rowWhere(const QByteArray &role, const QVariant &value) const

@@ -50,12 +50,18 @@ public:
     int rowWhere(const QByteArray &role, const QVariant &value) const;
     // Shows row from at to until the next load, as a change under way will leave it.
     bool moveRow(int from, int to);
+    // Loads every row the source holds, as many pages at once as are
+    // missing; allFetched tells when they are here (at once when they
+    // already are), complete false when the source failed on the way.
+    Q_INVOKABLE void fetchAll();
 
 signals:
     void countChanged();
+    void allFetched(bool complete);
 
 private:
     void request(qint64 offset, int count, bool replace);
+    void fetchRest();
 
     QList<QByteArray> m_roleNames;
     Source m_source;
@@ -64,5 +70,6 @@ private:
     qint64 m_total = -1;
     bool m_loaded = false;
     bool m_fetching = false;
+    bool m_fetchingAll = false;
     quint64 m_generation = 0; // answers to older requests are dropped
 };
