@@ -67,6 +67,7 @@ target_sources(quorvell PRIVATE
     src/provider/auth_controller.cpp src/provider/auth_controller.h
     src/view/animation_clock.cpp src/view/animation_clock.h
     src/view/tab_selection.cpp src/view/tab_selection.h
+    src/view/video_batch.cpp src/view/video_batch.h
 )
 
 set(QUORVELL_QML_SINGLETONS qml/Assets.qml qml/NoticeBoard.qml qml/Pages.qml)

@@ -8,10 +8,10 @@ import Quorvell
 // scrolls. A tap plays a video, a long press asks before removing it from
 // the playlist (as does "Remove" in a card's menu: right click, Menu key,
 // Shift+F10), a mouse drag (or Ctrl+Shift+Left/Right) moves it to another
-// place of the playlist's order, the add button picks a local video and opens its preview,
-// from which it is sent here. Videos on their way in come first, as cards
-// with their progress. Video files dropped on the screen are sent here
-// straight away, one upload each. Ctrl+click (Command on macOS) chooses
+// place of the playlist's order, the add button picks local videos: one opens its preview,
+// from which it is sent here; several are sent here straight away, one upload
+// each, as video files dropped on the screen are. Videos on their way in come
+// first, as cards with their progress. Ctrl+click (Command on macOS) chooses
 // cards, Shift+click a range, Ctrl+A every video (all pages); while some are
 // chosen a tap or a long press toggles a card, the app bar counts them and
 // removes them at once (also Delete), and Escape or the back control lets
@@ -63,10 +63,14 @@ NavigationPage {
             console.warn("No picker on this host; cannot pick a video.");
             return;
         }
-        const reply = picker.pick(PickerService.Video, details);
+        const reply = picker.pick(PickerService.Video, details, PickerService.SeveralFiles);
         reply.finished.connect(details, function () {
             if (reply.error !== "") {
                 console.warn("Picking a video failed:", reply.error);
+                return;
+            }
+            if (reply.files.length > 1) {
+                details.sendFiles(reply.files);
                 return;
             }
             if (String(reply.file) === "")
@@ -77,21 +81,12 @@ NavigationPage {
         });
     }
 
-    // Sends each dropped file that the video picker would have offered to
-    // this playlist; one notice names the others and why they were not.
-    function sendDropped(urls: var): void {
-        const refused = [];
-        for (const url of urls) {
-            const problem = DroppedFiles.problem(url, PickerService.Video);
-            if (problem !== "")
-                refused.push(problem);
-            else if (!details.catalog)
-                refused.push("This app has no catalog to send videos to.");
-            else
-                details.catalog.sendVideo(details.playlistId, String(url));
-        }
-        if (refused.length > 0)
-            NoticeBoard.post("Not sent: " + refused.join(" "));
+    // Sends files chosen together (dropped, or picked several at once) to
+    // this playlist; one notice names those left out and why.
+    function sendFiles(urls: var): void {
+        const notice = VideoBatch.send(details.catalog, details.playlistId, urls);
+        if (notice !== "")
+            NoticeBoard.post(notice);
     }
 
     function play(file: url): void {
@@ -499,7 +494,7 @@ NavigationPage {
         anchors.fill: parent
         kind: PickerService.Video
         hint: "Drop videos to send them to " + details.title
-        onFilesDropped: urls => details.sendDropped(urls)
+        onFilesDropped: urls => details.sendFiles(urls)
     }
 
     RoundButton {

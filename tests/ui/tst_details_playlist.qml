@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtMultimedia
 import QtTest
 import Quorvell
 import QuorvellTest
@@ -447,6 +448,40 @@ TestCase {
         FileDrag.hover(testCase.Window.window, centre, urls);
     }
 
+    // Files a user chose together, each named "name" (4 KiB, which the
+    // checks before a send take), "kind:name" for TestServices.hostileFile,
+    // or an address off this computer.
+    function chosenFiles(files) {
+        return files.map(file => {
+            if (file.startsWith("https:"))
+                return file;
+            const [kind, name] = file.includes(":") ? file.split(":") : ["filled", file];
+            const url = TestServices.hostileFile(kind, name);
+            verify(String(url) !== "", "could not make " + file);
+            return url;
+        });
+    }
+
+    // What files chosen together sent: their names, in order, each one
+    // sent to this playlist by its local path; and the one notice there is
+    // when some were left out, which begins with leftOut and holds every
+    // one of refused.
+    function compareSent(data) {
+        const sent = catalog.requests.filter(request => request.startsWith("send "));
+        compare(sent.map(request => request.split("/").pop()), data.sent);
+        for (const request of sent)
+            verify(request.startsWith("send " + playlistId + " /"), request);
+        if (data.refused.length === 0) {
+            compare(notices.count, 0);
+            return;
+        }
+        compare(notices.count, 1);
+        const notice = notices.signalArguments[0][0];
+        verify(notice.startsWith(data.leftOut + ": "), notice);
+        for (const reason of data.refused)
+            verify(notice.includes(reason), notice + " lacks " + reason);
+    }
+
     // What a drop brings: the videos the picker would offer go to this
     // playlist, one upload each; everything else is named in one notice
     // with why, and the rest goes ahead.
@@ -455,47 +490,60 @@ TestCase {
             { tag: "one video", files: ["video.webm"], sent: ["video.webm"], refused: [] },
             { tag: "videos of any case", files: ["a.MP4", "b.mkv"], sent: ["a.MP4", "b.mkv"], refused: [] },
             { tag: "a text among videos", files: ["a.webm", "notes.txt", "b.mov"], sent: ["a.webm", "b.mov"],
-              refused: ["notes.txt is not a video."] },
-            { tag: "a picture only", files: ["cover.png"], sent: [], refused: ["cover.png is not a video."] },
-            { tag: "missing", files: ["missing:gone.mp4"], sent: [], refused: ["does not exist."] },
-            { tag: "a folder", files: ["folder:clips.mp4"], sent: [], refused: ["is not a regular file."] },
+              leftOut: "1 file was left out", refused: ["notes.txt is not a video"] },
+            { tag: "a picture only", files: ["cover.png"], sent: [], leftOut: "1 file was left out",
+              refused: ["cover.png is not a video"] },
+            { tag: "missing", files: ["missing:gone.mp4"], sent: [], leftOut: "1 file was left out",
+              refused: ["gone.mp4 does not exist"] },
+            { tag: "empty", files: ["empty:blank.mp4"], sent: [], leftOut: "1 file was left out",
+              refused: ["blank.mp4 is empty"] },
+            { tag: "a folder", files: ["folder:clips.mp4"], sent: [], leftOut: "1 file was left out",
+              refused: ["clips.mp4 is not a regular file"] },
             { tag: "not on this computer", files: ["https://example.org/clip.mp4"], sent: [],
-              refused: ["https://example.org/clip.mp4 is not a file on this computer."] },
+              leftOut: "1 file was left out", refused: ["https://example.org/clip.mp4 is not a file on this computer"] },
         ];
     }
 
     function test_droppedVideosAreSentAndTheRestNamed(data) {
         const details = openDetails(1).currentItem;
-        const urls = data.files.map(file => {
-            if (file.startsWith("https:"))
-                return file;
-            const [kind, name] = file.includes(":") ? file.split(":") : ["empty", file];
-            const url = TestServices.hostileFile(kind, name);
-            verify(String(url) !== "", "could not make " + file);
-            return url;
-        });
-        dragOver(details, urls);
+        dragOver(details, chosenFiles(data.files));
         verify(FileDrag.drop(testCase.Window.window));
-        const sent = catalog.requests.filter(request => request.startsWith("send "));
-        compare(sent.map(request => request.split("/").pop()), data.sent);
-        for (const request of sent)
-            verify(request.startsWith("send " + playlistId + " file:///"), request);
-        if (data.refused.length === 0) {
-            compare(notices.count, 0);
-        } else {
-            compare(notices.count, 1);
-            const notice = notices.signalArguments[0][0];
-            verify(notice.startsWith("Not sent: "), notice);
-            for (const reason of data.refused)
-                verify(notice.includes(reason), notice + " lacks " + reason);
-        }
+        compareSent(data);
+    }
+
+    // Several files picked at once skip the preview and go as a drop does;
+    // the picker was asked to let the user choose several.
+    function test_severalPickedVideosAreSentAndTheRestNamed_data() {
+        return [
+            { tag: "all good", files: ["a.webm", "b.MKV", "c.mp4"], sent: ["a.webm", "b.MKV", "c.mp4"], refused: [] },
+            { tag: "some not videos", files: ["a.webm", "notes.txt", "b.mov", "cover.png"], sent: ["a.webm", "b.mov"],
+              leftOut: "2 files were left out", refused: ["notes.txt is not a video; cover.png is not a video."] },
+            { tag: "unreadable, missing or empty", files: ["a.webm", "unreadable:locked.mp4", "missing:gone.avi",
+                                                           "empty:blank.mkv", "b.mpg"],
+              sent: ["a.webm", "b.mpg"], leftOut: "3 files were left out",
+              refused: ["locked.mp4 does not exist", "gone.avi does not exist", "blank.mkv is empty."] },
+            { tag: "all bad", files: ["notes.txt", "missing:gone.mp4"], sent: [], leftOut: "2 files were left out",
+              refused: ["notes.txt is not a video; gone.mp4 does not exist."] },
+        ];
+    }
+
+    function test_severalPickedVideosAreSentAndTheRestNamed(data) {
+        const navigator = openDetails(1);
+        picker.nextFiles = chosenFiles(data.files);
+        mouseClick(findChild(navigator.currentItem, "addVideoButton"));
+        tryCompare(picker, "answered", 1);
+        compare(picker.lastCount, PickerService.SeveralFiles);
+        compare(navigator.depth, 1);
+        compareSent(data);
+        const cards = uploadCards(navigator.currentItem);
+        compare(cards.length, data.sent.length);
     }
 
     // The screen lights up only while a drag holds a video it can send.
     function test_aDragOfAVideoLightsTheScreenUp() {
         const details = openDetails(1).currentItem;
         const highlight = findChild(details, "dropHighlight");
-        const video = TestServices.hostileFile("empty", "clip.webm");
+        const video = TestServices.hostileFile("filled", "clip.webm");
         const text = TestServices.hostileFile("empty", "notes.txt");
         verify(!highlight.visible);
         dragOver(details, [text]);
@@ -527,6 +575,46 @@ TestCase {
         tryCompare(picker, "answered", 1);
         compare(navigator.depth, 1);
         compare(String(navigator.currentItem.videoFile), "");
+    }
+
+    // One file, whichever way the dialog answers with it, opens its preview
+    // and sends nothing until the preview's Send, even one the checks of
+    // several would leave out: the preview says what it cannot play.
+    function test_onePickedFileOpensItsPreviewAndSendsNothing_data() {
+        return [
+            { tag: "as the one file", files: [], file: "clip-320x180.webm" },
+            { tag: "as the one of several", files: ["clip-320x180.webm"], file: "clip-320x180.webm" },
+            { tag: "a text", files: ["notes.txt"], file: "notes.txt" },
+        ];
+    }
+
+    function test_onePickedFileOpensItsPreviewAndSendsNothing(data) {
+        const navigator = openDetails();
+        const file = data.file.endsWith(".webm") ? media + data.file : TestServices.hostileFile("filled", data.file);
+        if (data.files.length > 0)
+            picker.nextFiles = [file];
+        else
+            picker.nextFile = file;
+        if (!data.file.endsWith(".webm"))
+            ignoreWarning(/The video player cannot open .*notes\.txt/);
+        mouseClick(findChild(navigator.currentItem, "addVideoButton"));
+        tryCompare(navigator, "depth", 2);
+        tryCompare(navigator, "busy", false);
+        compare(String(navigator.currentItem.file), String(file));
+        compare(navigator.currentItem.playlistId, playlistId);
+        compare(catalog.requests, []);
+        compare(notices.count, 0);
+        if (data.file.endsWith(".webm")) {
+            const send = findChild(navigator.currentItem, "sendButton");
+            tryCompare(send, "enabled", true, 10000);
+            mouseClick(send);
+            tryCompare(navigator, "depth", 1);
+            compare(catalog.requests.length, 1);
+            compare(catalog.requests[0], "send " + playlistId + " " + file);
+        } else {
+            tryVerify(() => navigator.currentItem.player.error !== MediaPlayer.NoError, 10000);
+            verify(!findChild(navigator.currentItem, "sendButton").enabled);
+        }
     }
 
     function test_pickedVideoOpensItsPreviewAndBackReturnsToTheGrid() {

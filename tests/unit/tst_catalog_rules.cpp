@@ -267,6 +267,31 @@ private slots:
         QCOMPARE(why, problem.isEmpty() ? QString() : QDir::toNativeSeparators(path) + problem);
     }
 
+    // What a catalog asks of a video before it queues it: what it asks of
+    // any file, and something in it.
+    void isSendableVideoFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+
+        const QString missing = m_dir.filePath(u"gone.mp4"_qs);
+        QTest::newRow("a file with bytes") << write(u"clip.mp4"_qs, "bytes") << QString();
+        QTest::newRow("empty") << write(u"blank.mp4"_qs, "") << u"blank.mp4 is empty."_qs;
+        QTest::newRow("missing") << missing << QDir::toNativeSeparators(missing) + u" does not exist."_qs;
+        QTest::newRow("folder") << m_dir.path()
+                                << QDir::toNativeSeparators(m_dir.path()) + u" is not a regular file."_qs;
+    }
+
+    void isSendableVideoFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, problem);
+
+        QString why;
+        QCOMPARE(CatalogRules::isSendableVideoFile(path, &why), problem.isEmpty());
+        QCOMPARE(why, problem);
+    }
+
 #ifdef Q_OS_UNIX
     void isReadableRegularFileRefusesAFileWithoutReadPermission()
     {

@@ -202,6 +202,50 @@ private slots:
         QVERIFY(!picker.openDialog());
     }
 
+    // A pick that allows several files opens the dialog in its several-files
+    // mode (Qt's own dialog, shown here, still takes one) and answers with
+    // every file chosen; one that does not stays a one-file dialog.
+    void answersWithTheFilesChosenInTheModeAsked_data()
+    {
+        QTest::addColumn<PickerService::Count>("count");
+        QTest::addColumn<int>("fileMode"); // FileDialog.OpenFile, OpenFiles
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("one file") << PickerService::OneFile << 0 << u"Pick a video"_qs;
+        QTest::newRow("several files") << PickerService::SeveralFiles << 1 << u"Pick videos"_qs;
+    }
+
+    void answersWithTheFilesChosenInTheModeAsked()
+    {
+        QFETCH(PickerService::Count, count);
+        QFETCH(int, fileMode);
+        QFETCH(QString, title);
+
+        const QString picked = homePath(u"clip.webm"_qs);
+        QFile::remove(picked);
+        QVERIFY(QFile::copy(QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm"), picked));
+        RequestingScreen screen;
+        QVERIFY(screen.shown());
+        FileDialogPicker picker;
+        PickReply *reply = picker.pick(PickerService::Video, screen.item(), count);
+        QSignalSpy finished(reply, &PickReply::finished);
+        QList<QUrl> files;
+        QUrl file;
+        connect(reply, &PickReply::finished, this, [&] {
+            files = reply->files();
+            file = reply->file();
+        });
+        QObject *dialog = picker.openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("fileMode").toInt(), fileMode);
+        QCOMPARE(dialog->property("title").toString(), title);
+        QVERIFY(screen.choose(picked));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(files, QList<QUrl> {QUrl::fromLocalFile(picked)});
+        QCOMPARE(file, QUrl::fromLocalFile(picked));
+    }
+
     void pickWithoutAScreenIsAnError()
     {
         FileDialogPicker picker;

@@ -48,6 +48,18 @@ bool isReadableRegularFile(const QString &file, QString *problem)
     return true;
 }
 
+bool isSendableVideoFile(const QString &file, QString *problem)
+{
+    if (!isReadableRegularFile(file, problem))
+        return false;
+    const QFileInfo info(file);
+    if (info.size() == 0) {
+        *problem = QStringLiteral("%1 is empty.").arg(info.fileName());
+        return false;
+    }
+    return true;
+}
+
 QImage thumbnailPicture(const QString &file, QString *problem)
 {
     if (!isReadableRegularFile(file, problem))

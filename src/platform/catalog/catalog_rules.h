@@ -23,4 +23,8 @@ QImage thumbnailPicture(const QString &file, QString *problem);
 // (a FIFO, device, folder or dangling link is refused); problem says why not.
 bool isReadableRegularFile(const QString &file, QString *problem);
 
+// Whether file may be queued as a video to send, before anything looks
+// inside it: a readable regular file that is not empty.
+bool isSendableVideoFile(const QString &file, QString *problem);
+
 } // namespace CatalogRules

@@ -7,11 +7,16 @@
 
 #include <algorithm>
 
+DroppedFiles &DroppedFiles::instance()
+{
+    static DroppedFiles files;
+    return files;
+}
+
 DroppedFiles *DroppedFiles::create(QQmlEngine *, QJSEngine *)
 {
-    static DroppedFiles instance;
-    QJSEngine::setObjectOwnership(&instance, QJSEngine::CppOwnership);
-    return &instance;
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
 }
 
 QString DroppedFiles::problem(const QUrl &url, PickerService::Kind kind) const
@@ -24,10 +29,11 @@ QString DroppedFiles::problem(const QUrl &url, PickerService::Kind kind) const
         return kind == PickerService::Video ? QStringLiteral("%1 is not a video.").arg(name)
                                             : QStringLiteral("%1 is not a picture.").arg(name);
     }
+    // A video is checked as a catalog checks one before queueing it.
     QString problem;
-    if (!CatalogRules::isReadableRegularFile(file, &problem))
-        return problem;
-    return {};
+    const bool usable = kind == PickerService::Video ? CatalogRules::isSendableVideoFile(file, &problem)
+                                                     : CatalogRules::isReadableRegularFile(file, &problem);
+    return usable ? QString() : problem;
 }
 
 bool DroppedFiles::anyUsable(const QList<QUrl> &urls, PickerService::Kind kind) const

@@ -10,9 +10,10 @@
 class QQmlEngine;
 class QJSEngine;
 
-// Checks files dropped on a screen the way a pick is checked: a local,
-// readable regular file whose name the picker would offer for its kind.
-// What a file holds is left to whoever takes it (the catalog).
+// Checks files dropped on a screen, or picked several at once, the way a
+// pick is checked: a local, readable regular file whose name the picker
+// would offer for its kind; a video is not empty either. What a file holds
+// is left to whoever takes it (the catalog).
 class DroppedFiles : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +21,7 @@ class DroppedFiles : public QObject {
 
 public:
     static DroppedFiles *create(QQmlEngine *, QJSEngine *);
+    static DroppedFiles &instance();
 
     // Why url cannot be taken as a file of kind, as a sentence naming the
     // file; empty when it can.

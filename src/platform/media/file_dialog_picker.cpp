@@ -20,7 +20,7 @@ QUrl FileDialogPicker::startFolder(Kind kind) const
     return QUrl::fromLocalFile(QDir::homePath());
 }
 
-PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
+PickReply *FileDialogPicker::pick(Kind kind, QObject *requester, Count count)
 {
     auto *reply = new PickReply(this);
     QQmlEngine *engine = requester ? qmlEngine(requester) : nullptr;
@@ -31,9 +31,12 @@ PickReply *FileDialogPicker::pick(Kind kind, QObject *requester)
     auto *item = qobject_cast<QQuickItem *>(requester);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvell/qml/widgets/PickerDialog.qml")));
     // The dialog answers through the reply and goes with it.
+    const bool several = count == SeveralFiles;
     QObject *dialog = component.createWithInitialProperties({
             {QStringLiteral("title"),
-             kind == Video ? QStringLiteral("Pick a video") : QStringLiteral("Pick a picture")},
+             kind == Video ? (several ? QStringLiteral("Pick videos") : QStringLiteral("Pick a video"))
+                           : (several ? QStringLiteral("Pick pictures") : QStringLiteral("Pick a picture"))},
+            {QStringLiteral("several"), several},
             {QStringLiteral("nameFilters"), nameFilters(kind)},
             {QStringLiteral("currentFolder"), startFolder(kind)},
             {QStringLiteral("parentWindow"), QVariant::fromValue(item ? item->window() : nullptr)},

@@ -4,8 +4,13 @@
 
 void PickReply::finish(const QUrl &file, const QString &error)
 {
-    finishLater([this, file, error] {
-        m_file = file;
+    finishWithFiles(file.isEmpty() ? QList<QUrl>() : QList<QUrl> {file}, error);
+}
+
+void PickReply::finishWithFiles(const QList<QUrl> &files, const QString &error)
+{
+    finishLater([this, files, error] {
+        m_files = error.isEmpty() ? files : QList<QUrl>();
         m_error = error;
     });
 }

@@ -6,32 +6,38 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-// The answer to one pick (see ServiceReply): the chosen local file, no file
-// when the user cancelled, or an error.
+// The answer to one pick (see ServiceReply): the chosen local files (one,
+// unless several were allowed), none when the user cancelled, or an error.
 class PickReply : public ServiceReply {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Replies come from the picker service.")
 
     Q_PROPERTY(QUrl file READ file NOTIFY finished)
+    Q_PROPERTY(QList<QUrl> files READ files NOTIFY finished)
     Q_PROPERTY(QString error READ error NOTIFY finished)
 
 public:
     using ServiceReply::ServiceReply;
 
-    // Empty when the user cancelled or on an error.
-    QUrl file() const { return m_file; }
+    // The first file chosen; empty when the user cancelled or on an error.
+    QUrl file() const { return m_files.value(0); }
+    // Every file chosen, in the order the dialog gave them.
+    QList<QUrl> files() const { return m_files; }
     QString error() const { return m_error; }
 
+    // An empty file is no file: the user cancelled.
     Q_INVOKABLE void finish(const QUrl &file, const QString &error = {});
+    Q_INVOKABLE void finishWithFiles(const QList<QUrl> &files, const QString &error = {});
 
 private:
-    QUrl m_file;
+    QList<QUrl> m_files;
     QString m_error;
 };
 
-// Lets the user pick one picture or one video from the device's gallery
-// (on desktop hosts: from the file system, through the host's dialog).
+// Lets the user pick pictures or videos from the device's gallery (on
+// desktop hosts: from the file system, through the host's dialog), one at a
+// time or, where the asker allows it, several at once.
 class PickerService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,11 +46,14 @@ class PickerService : public QObject {
 public:
     enum Kind { Image, Video };
     Q_ENUM(Kind)
+    enum Count { OneFile, SeveralFiles };
+    Q_ENUM(Count)
 
     using QObject::QObject;
 
-    // requester: the item asking, whose window the dialog belongs to.
-    Q_INVOKABLE virtual PickReply *pick(Kind kind, QObject *requester) = 0;
+    // requester: the item asking, whose window the dialog belongs to;
+    // count: whether the user may choose several files at once.
+    Q_INVOKABLE virtual PickReply *pick(Kind kind, QObject *requester, Count count = OneFile) = 0;
 
     // The one group of file types offered for kind, as dialog name filters.
     static QStringList nameFilters(Kind kind);

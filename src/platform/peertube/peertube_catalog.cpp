@@ -662,12 +662,8 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
     m_uploads->append(job);
     QString problem;
-    if (!CatalogRules::isReadableRegularFile(job->file(), &problem)) {
+    if (!CatalogRules::isSendableVideoFile(job->file(), &problem)) {
         job->finish(UploadJob::Failed, problem);
-        return job;
-    }
-    if (QFileInfo(job->file()).size() == 0) {
-        job->finish(UploadJob::Failed, QStringLiteral("%1 is empty.").arg(QFileInfo(job->file()).fileName()));
         return job;
     }
     const auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);

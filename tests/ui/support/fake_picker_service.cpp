@@ -1,9 +1,10 @@
 #include "fake_picker_service.h"
 
-PickReply *FakePickerService::pick(Kind kind, QObject *)
+PickReply *FakePickerService::pick(Kind kind, QObject *, Count count)
 {
     ++m_calls;
     m_lastKind = kind;
+    m_lastCount = count;
     emit changed();
     auto *reply = new PickReply(this);
     // A reply goes once its finished signal has been through every receiver.
@@ -11,6 +12,9 @@ PickReply *FakePickerService::pick(Kind kind, QObject *)
         ++m_answered;
         emit changed();
     });
-    reply->finish(m_nextError.isEmpty() ? m_nextFile : QUrl(), m_nextError);
+    if (!m_nextFiles.isEmpty())
+        reply->finishWithFiles(m_nextFiles, m_nextError);
+    else
+        reply->finish(m_nextError.isEmpty() ? m_nextFile : QUrl(), m_nextError);
     return reply;
 }

@@ -106,6 +106,8 @@ QUrl TestServices::hostileFile(const QString &kind, const QString &name)
             return {};
         if (kind == u"huge")
             file.resize(qint64(3) << 30);
+        else if (kind == u"filled" && file.write(QByteArray(4096, '\x5a')) != 4096)
+            return {};
     }
     return QUrl::fromLocalFile(path);
 }

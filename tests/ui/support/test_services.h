@@ -57,9 +57,10 @@ public:
     Q_INVOKABLE int addAccountWithTool(const QString &user, const QString &password);
 
     // A file a user could pick that no reader can use, named name: "missing"
-    // (no file), "empty" (zero bytes), "huge" (3 GiB of zeros, sparse),
-    // "folder" (a folder of that name) or "unreadable" (a path under a
-    // regular file, which no user can open).
+    // (no file), "empty" (zero bytes), "filled" (4 KiB of one byte, which
+    // only a look inside refuses), "huge" (3 GiB of zeros, sparse), "folder"
+    // (a folder of that name) or "unreadable" (a path under a regular file,
+    // which no user can open).
     // Gives an empty address when the file could not be made so.
     Q_INVOKABLE QUrl hostileFile(const QString &kind, const QString &name);
 
