@@ -10,7 +10,9 @@ Rectangle {
     property real markMargin: 8
 
     objectName: "selectionMark"
-    color: Qt.rgba(ColorConstants.active.r, ColorConstants.active.g, ColorConstants.active.b, 0.18)
+    // Over what the row or card shows.
+    z: 1
+    color: Qt.rgba(ColorConstants.active.r, ColorConstants.active.g, ColorConstants.active.b, 0.3)
     border.color: ColorConstants.active
     border.width: 2
 

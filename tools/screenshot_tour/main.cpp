@@ -167,6 +167,17 @@ QList<TourStep> tourSteps(const TourSetup &setup)
              topPage(u"page.videos.count === 2 && page.videos.get(0).id > page.videos.get(1).id"_qs)},
             {u"20c-details-480x800.png"_qs, resize(480, 800), allOf({shows(u"playlistDetails"_qs), sized(480, 800)})},
             {{}, resize(1280, 800), sized(1280, 800)},
+            // Both cards chosen, and the one question about them; Escape
+            // closes it, and the next lets the cards go.
+            {u"20d-details-selected.png"_qs, key(Qt::Key_A, Qt::ControlModifier),
+             allOf({shows(u"playlistDetails"_qs),
+                    topPage(u"page.selecting && page.header.title === '2 selected'"_qs)})},
+            {u"20e-remove-videos-question.png"_qs, key(Qt::Key_Delete),
+             allOf({questionOpen,
+                    propertyIs(u"alertMessage"_qs, "text",
+                               u"Are you sure you want to remove 2 videos from playlist?"_qs)})},
+            {{}, click(u"dismissAction"_qs), allOf({questionGone, topPage(u"page.selecting"_qs)})},
+            {{}, key(Qt::Key_Escape), allOf({shows(u"playlistDetails"_qs), topPage(u"!page.selecting"_qs)})},
             {u"21-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
             {u"22-login-messages.png"_qs, click(u"loginButton"_qs),
              propertyIs(u"emailField"_qs, "errorText", u"username/email is required"_qs)},

@@ -99,7 +99,7 @@ TourAction type(const QString &objectName, const QString &text)
     };
 }
 
-TourAction key(Qt::Key key)
+TourAction key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
         // Shortcuts (the back action among them) only see keys of the window
@@ -110,7 +110,7 @@ TourAction key(Qt::Key key)
             if (!QTest::qWaitForWindowActive(&window))
                 return false;
         }
-        QTest::keyClick(&window, key);
+        QTest::keyClick(&window, key, modifiers);
         return true;
     };
 }

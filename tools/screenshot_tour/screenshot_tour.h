@@ -49,7 +49,7 @@ TourAction click(const QString &objectName, Qt::MouseButton button = Qt::LeftBut
 TourAction press(const QString &objectName);
 TourAction release(const QString &objectName);
 TourAction type(const QString &objectName, const QString &text);
-TourAction key(Qt::Key key);
+TourAction key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Evaluates JavaScript with the root window as scope (its ids, such as
 // navigator, are in reach).
 TourAction evaluate(const QString &script);
