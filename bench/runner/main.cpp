@@ -4,7 +4,7 @@
 // when a display is set, on X11; and sending a large video into the local
 // catalog against cp of it on the same disk; sending one to the PeerTube test
 // server on loopback against one curl PUT of it; and the app on a local catalog
-// of 10 000 playlists and 100 000 videos against one of 5 playlists, and
+// of 10 000 playlists and 100 000 videos against one of 50 playlists, and
 // moving a video in its 10 000-entry playlist against a 5-entry one. Prints a
 // table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
@@ -114,8 +114,12 @@ int main(int argc, char *argv[])
                                 entries,
                                 largest};
         };
-        scaleMissing = !catalogs.isValid() || !seed(10000, 100000, 10000).fill(largeCatalog)
-                || !seed(5, 25, 5).fill(smallCatalog);
+        scaleMissing = !catalogs.isValid()
+                || !seed(10000, 100000, 10000).fill(largeCatalog)
+                // Enough to fill the window as the large one does (a 50-entry
+                // playlist for the grid), so both draw the same rows and only
+                // the catalog's size differs.
+                || !seed(50, 100, 50).fill(smallCatalog);
         std::fprintf(stderr, "seeded in %.1f s\n", double(seeding.elapsed()) / 1000);
     }
 
@@ -141,7 +145,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s: large catalog against small...\n", qPrintable(label));
             const QList<BenchRow> scaled =
                     CatalogScaleBench(runner,
-                                      {largeCatalog, smallCatalog, u"10 000 / 5"_qs, scaleRuns, platform == u"xcb"_qs})
+                                      {largeCatalog, smallCatalog, u"10 000 / 50"_qs, scaleRuns, platform == u"xcb"_qs})
                             .run();
             // Every figure of it, or the run failed.
             scaleMissing = scaled.size() < 6;
