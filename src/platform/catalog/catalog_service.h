@@ -5,7 +5,9 @@
 
 #include <QAbstractItemModel>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // Everything the screens show or change about content: the playlists, one
@@ -67,6 +69,12 @@ public:
     Q_INVOKABLE virtual CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) = 0;
     Q_INVOKABLE virtual CatalogReply *removePlaylist(qint64 id) = 0;
     Q_INVOKABLE virtual CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) = 0;
+    // Several at once (from QML a JS array of ids; an id given twice counts
+    // once). The reply's removed and total follow the removal; it is Done
+    // when all went, Refused when the request cannot be carried out, and
+    // Failed, saying how many went and why the others did not, otherwise.
+    Q_INVOKABLE virtual CatalogReply *removeVideos(qint64 playlistId, const QVariantList &entryIds) = 0;
+    Q_INVOKABLE virtual CatalogReply *removePlaylists(const QVariantList &ids) = 0;
     // Puts an entry at index (from 0) of its playlist's order. The playlist's
     // model shows it there at once and goes back to what the catalog holds
     // when the move is refused or fails.
@@ -87,6 +95,32 @@ public:
     }
 
     // The local path of a file given as a path or as a file: address.
+    // The ids of a list QML gave (numbers, or texts of numbers), each once,
+    // in their order; false when one is not a positive whole number.
+    static bool idsOf(const QVariantList &given, QList<qint64> *ids)
+    {
+        ids->clear();
+        QSet<qint64> seen;
+        for (const QVariant &value : given) {
+            bool ok = false;
+            qint64 id = 0;
+            if (value.typeId() == QMetaType::Double) {
+                const double number = value.toDouble(&ok);
+                id = qint64(number);
+                ok = ok && double(id) == number;
+            } else {
+                id = value.toLongLong(&ok);
+            }
+            if (!ok || id <= 0)
+                return false;
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids->append(id);
+            }
+        }
+        return true;
+    }
+
     static QString localFileOf(const QString &fileOrAddress)
     {
         return fileOrAddress.startsWith(QStringLiteral("file:")) ? QUrl(fileOrAddress).toLocalFile() : fileOrAddress;

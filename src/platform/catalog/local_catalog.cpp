@@ -198,21 +198,31 @@ void LocalCatalog::checkForOutsideChanges()
                      });
 }
 
-CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> work)
+CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> work, std::optional<Removal> removal)
 {
     auto *reply = new CatalogReply(this);
+    if (removal)
+        reply->setProgress(0, removal->total);
     QPointer<CatalogReply> target(reply);
     onReader<Result>([work = std::move(work)](LocalCatalogStore &store) { return work(store); },
-                     [this, target](const std::optional<Result> &answer) {
+                     [this, target, removal](const std::optional<Result> &answer) {
                          if (!target)
                              return;
+                         // All or nothing: a removal of several that failed removed none.
+                         const auto failedReason = [&removal](const QString &why) {
+                             return removal && removal->total > 1
+                                     ? CatalogReply::partlyRemoved(0, removal->total, removal->items, {why})
+                                     : why;
+                         };
                          if (!answer) {
-                             target->finish(CatalogReply::Failed, m_problem);
+                             target->finish(CatalogReply::Failed, failedReason(m_problem));
                              return;
                          }
                          const Result &result = *answer;
                          switch (result.status) {
                          case Result::Ok:
+                             if (removal)
+                                 target->setProgress(removal->total, removal->total);
                              target->finish(CatalogReply::Done, {}, result.id);
                              refreshAll();
                              return;
@@ -222,7 +232,7 @@ CatalogReply *LocalCatalog::change(std::function<Result(LocalCatalogStore &)> wo
                              return;
                          case Result::Failed:
                              qCWarning(lcServices, "%s", qUtf8Printable(result.message));
-                             target->finish(CatalogReply::Failed, result.message);
+                             target->finish(CatalogReply::Failed, failedReason(result.message));
                              return;
                          }
                      });
@@ -246,17 +256,52 @@ CatalogReply *LocalCatalog::updatePlaylist(qint64 id, const QString &title, cons
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
 {
-    CatalogReply *reply = change([id](LocalCatalogStore &store) { return store.removePlaylist(id); });
-    connect(reply, &CatalogReply::finished, this, [this, reply, id] {
+    return removePlaylistIds({id});
+}
+
+CatalogReply *LocalCatalog::removePlaylists(const QVariantList &given)
+{
+    QList<qint64> ids;
+    if (!idsOf(given, &ids)) {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, QStringLiteral("Playlist ids are positive whole numbers."));
+        return reply;
+    }
+    return removePlaylistIds(ids);
+}
+
+CatalogReply *LocalCatalog::removePlaylistIds(const QList<qint64> &ids)
+{
+    CatalogReply *reply = change([ids](LocalCatalogStore &store) { return store.removePlaylists(ids); },
+                                 Removal {int(ids.size()), QStringLiteral("playlists")});
+    connect(reply, &CatalogReply::finished, this, [this, reply, ids] {
         if (reply->outcome() == CatalogReply::Done)
-            m_queue.cancelForRemovedPlaylist(id);
+            for (qint64 id : ids)
+                m_queue.cancelForRemovedPlaylist(id);
     });
     return reply;
 }
 
 CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
 {
-    return change([playlistId, entryId](LocalCatalogStore &store) { return store.removeVideo(playlistId, entryId); });
+    return removeEntries(playlistId, {entryId});
+}
+
+CatalogReply *LocalCatalog::removeVideos(qint64 playlistId, const QVariantList &entryIds)
+{
+    QList<qint64> ids;
+    if (!idsOf(entryIds, &ids)) {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, QStringLiteral("Entry ids are positive whole numbers."));
+        return reply;
+    }
+    return removeEntries(playlistId, ids);
+}
+
+CatalogReply *LocalCatalog::removeEntries(qint64 playlistId, const QList<qint64> &entryIds)
+{
+    return change([playlistId, entryIds](LocalCatalogStore &store) { return store.removeVideos(playlistId, entryIds); },
+                  Removal {int(entryIds.size()), QStringLiteral("videos")});
 }
 
 CatalogReply *LocalCatalog::moveVideo(qint64 playlistId, qint64 entryId, int index)

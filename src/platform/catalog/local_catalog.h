@@ -42,6 +42,8 @@ public:
     CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    CatalogReply *removeVideos(qint64 playlistId, const QVariantList &entryIds) override;
+    CatalogReply *removePlaylists(const QVariantList &ids) override;
     CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override;
@@ -64,7 +66,15 @@ private:
     template<typename Value>
     void onReader(std::function<Value(LocalCatalogStore &)> work,
                   std::function<void(const std::optional<Value> &)> done);
-    CatalogReply *change(std::function<Result(LocalCatalogStore &)> work);
+    // A removal of several items: how many were asked, and what they are
+    // called in its reason ("videos").
+    struct Removal {
+        int total = 0;
+        QString items;
+    };
+    CatalogReply *change(std::function<Result(LocalCatalogStore &)> work, std::optional<Removal> removal = {});
+    CatalogReply *removeEntries(qint64 playlistId, const QList<qint64> &entryIds);
+    CatalogReply *removePlaylistIds(const QList<qint64> &ids);
     void open();
     void refreshAll();
     void startNextUpload();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -134,6 +136,32 @@ LocalCatalogStore::Result queryFailed(const QSqlQuery &query, QString *why)
 {
     *why = query.lastError().text();
     return {LocalCatalogStore::Result::Failed, {}};
+}
+
+// A set of ids as one bound value: a JSON array that json_each() reads.
+QString idSet(const QList<qint64> &ids)
+{
+    QString set = QStringLiteral("[");
+    for (qint64 id : ids) {
+        if (set.size() > 1)
+            set += u',';
+        set += QString::number(id);
+    }
+    return set + u']';
+}
+
+// Runs query, which lists the asked ids that are not there: Refused when
+// it finds any (absent gets them), Failed with why when it cannot run.
+LocalCatalogStore::Result refuseMissing(QSqlQuery &query, QList<qint64> *absent, QString *why)
+{
+    absent->clear();
+    if (!query.exec())
+        return queryFailed(query, why);
+    while (query.next())
+        absent->append(query.value(0).toLongLong());
+    if (absent->isEmpty())
+        return {};
+    return {LocalCatalogStore::Result::Refused, {}};
 }
 
 } // namespace
@@ -574,64 +602,121 @@ LocalCatalogStore::Result LocalCatalogStore::removeWithFiles(const QString &what
 
 LocalCatalogStore::Result LocalCatalogStore::removePlaylist(qint64 id)
 {
-    return removeWithFiles(QStringLiteral("Cannot remove the playlist"),
-                           [this, id](QSqlQuery &query, QStringList *files, QString *why) -> Result {
-                               query.prepare(QStringLiteral("SELECT thumbnail FROM playlists WHERE id = ?"));
-                               query.addBindValue(id);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               if (!query.next())
-                                   return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
-                               files->append(query.value(0).toString());
-                               QList<qint64> videoIds;
-                               query.prepare(
-                                       QStringLiteral("SELECT DISTINCT video_id FROM entries WHERE playlist_id = ?"));
-                               query.addBindValue(id);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               while (query.next())
-                                   videoIds.append(query.value(0).toLongLong());
-                               // Its entries go with it (ON DELETE CASCADE).
-                               query.prepare(QStringLiteral("DELETE FROM playlists WHERE id = ?"));
-                               query.addBindValue(id);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               query.prepare(QStringLiteral("DELETE FROM playlist_search WHERE rowid = ?"));
-                               query.addBindValue(id);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               if (!dropUnreferencedVideos(videoIds, files, why))
-                                   return {Result::Failed, {}};
-                               return {};
-                           });
+    return removePlaylists({id});
 }
 
 LocalCatalogStore::Result LocalCatalogStore::removeVideo(qint64 playlistId, qint64 entryId)
 {
-    return removeWithFiles(QStringLiteral("Cannot remove the video"),
-                           [this, playlistId, entryId](QSqlQuery &query, QStringList *files, QString *why) -> Result {
-                               query.prepare(
-                                       QStringLiteral("SELECT video_id FROM entries WHERE id = ? AND playlist_id = ?"));
-                               query.addBindValue(entryId);
-                               query.addBindValue(playlistId);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               if (!query.next())
-                                   return {Result::Refused, QStringLiteral("This video is no longer in the playlist.")};
-                               const qint64 videoId = query.value(0).toLongLong();
-                               query.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
-                               query.addBindValue(entryId);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
-                               query.addBindValue(nowMs());
-                               query.addBindValue(playlistId);
-                               if (!query.exec())
-                                   return queryFailed(query, why);
-                               if (!dropUnreferencedVideos({videoId}, files, why))
-                                   return {Result::Failed, {}};
-                               return {};
-                           });
+    return removeVideos(playlistId, {entryId});
+}
+
+LocalCatalogStore::Result LocalCatalogStore::removePlaylists(const QList<qint64> &ids, QList<qint64> *missing)
+{
+    if (ids.isEmpty()) {
+        if (missing)
+            missing->clear();
+        return {};
+    }
+    const QString set = idSet(ids);
+    const bool one = ids.size() == 1;
+    QList<qint64> absent;
+    return removeWithFiles(
+            one ? QStringLiteral("Cannot remove the playlist") : QStringLiteral("Cannot remove the playlists"),
+            [&](QSqlQuery &query, QStringList *files, QString *why) -> Result {
+                query.prepare(QStringLiteral("SELECT asked.value FROM json_each(?) AS asked WHERE NOT EXISTS"
+                                             " (SELECT 1 FROM playlists WHERE id = asked.value)"));
+                query.addBindValue(set);
+                const Result found = refuseMissing(query, &absent, why);
+                if (missing)
+                    *missing = absent;
+                if (found.status != Result::Ok) {
+                    if (found.status == Result::Refused)
+                        return {Result::Refused,
+                                one ? QStringLiteral("There is no such playlist any more.")
+                                    : QStringLiteral("%1 of these playlists are no longer there; nothing was removed.")
+                                                .arg(absent.size())};
+                    return found;
+                }
+                query.prepare(
+                        QStringLiteral("SELECT thumbnail FROM playlists WHERE id IN (SELECT value FROM json_each(?))"
+                                       " AND thumbnail IS NOT NULL"));
+                query.addBindValue(set);
+                if (!query.exec())
+                    return queryFailed(query, why);
+                while (query.next())
+                    files->append(query.value(0).toString());
+                const QString videoIds =
+                        QStringLiteral("SELECT json_group_array(video_id) FROM (SELECT DISTINCT video_id FROM entries"
+                                       " WHERE playlist_id IN (SELECT value FROM json_each(?)))");
+                query.prepare(videoIds);
+                query.addBindValue(set);
+                if (!query.exec() || !query.next())
+                    return queryFailed(query, why);
+                const QString videos = query.value(0).toString();
+                // Their entries go with them (ON DELETE CASCADE).
+                for (const QString &statement :
+                     {QStringLiteral("DELETE FROM playlists WHERE id IN (SELECT value FROM json_each(?))"),
+                      QStringLiteral("DELETE FROM playlist_search WHERE rowid IN (SELECT value FROM json_each(?))")}) {
+                    query.prepare(statement);
+                    query.addBindValue(set);
+                    if (!query.exec())
+                        return queryFailed(query, why);
+                }
+                if (!dropUnreferencedVideos(videos, files, why))
+                    return {Result::Failed, {}};
+                return {};
+            });
+}
+
+LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, const QList<qint64> &entryIds,
+                                                          QList<qint64> *missing)
+{
+    if (entryIds.isEmpty()) {
+        if (missing)
+            missing->clear();
+        return {};
+    }
+    const QString set = idSet(entryIds);
+    const bool one = entryIds.size() == 1;
+    QList<qint64> absent;
+    return removeWithFiles(
+            one ? QStringLiteral("Cannot remove the video") : QStringLiteral("Cannot remove the videos"),
+            [&](QSqlQuery &query, QStringList *files, QString *why) -> Result {
+                query.prepare(QStringLiteral("SELECT asked.value FROM json_each(?) AS asked WHERE NOT EXISTS"
+                                             " (SELECT 1 FROM entries WHERE id = asked.value AND playlist_id = ?)"));
+                query.addBindValue(set);
+                query.addBindValue(playlistId);
+                const Result found = refuseMissing(query, &absent, why);
+                if (missing)
+                    *missing = absent;
+                if (found.status != Result::Ok) {
+                    if (found.status == Result::Refused)
+                        return {Result::Refused,
+                                one ? QStringLiteral("This video is no longer in the playlist.")
+                                    : QStringLiteral("%1 of these videos are no longer in the playlist; nothing was "
+                                                     "removed.")
+                                                .arg(absent.size())};
+                    return found;
+                }
+                query.prepare(QStringLiteral("SELECT json_group_array(video_id) FROM (SELECT DISTINCT video_id"
+                                             " FROM entries WHERE id IN (SELECT value FROM json_each(?)))"));
+                query.addBindValue(set);
+                if (!query.exec() || !query.next())
+                    return queryFailed(query, why);
+                const QString videos = query.value(0).toString();
+                query.prepare(QStringLiteral("DELETE FROM entries WHERE id IN (SELECT value FROM json_each(?))"));
+                query.addBindValue(set);
+                if (!query.exec())
+                    return queryFailed(query, why);
+                query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
+                query.addBindValue(nowMs());
+                query.addBindValue(playlistId);
+                if (!query.exec())
+                    return queryFailed(query, why);
+                if (!dropUnreferencedVideos(videos, files, why))
+                    return {Result::Failed, {}};
+                return {};
+            });
 }
 
 LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64 entryId, qint64 newIndex)
@@ -737,47 +822,52 @@ bool LocalCatalogStore::spreadPositions(qint64 playlistId, QSqlQuery *query)
 // In the transaction that dropped entries: the rows of the videos that no
 // entry refers to any more go in it too, so that no row outlives its last
 // entry; their files are collected for deleteUnusedFiles() after the commit.
-bool LocalCatalogStore::dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why)
+bool LocalCatalogStore::dropUnreferencedVideos(const QString &videoIds, QStringList *files, QString *why)
 {
+    const QString unreferenced = QStringLiteral(" FROM videos WHERE id IN (SELECT value FROM json_each(?))"
+                                                " AND NOT EXISTS (SELECT 1 FROM entries WHERE video_id = videos.id)");
     QSqlQuery query(database());
-    for (qint64 videoId : videoIds) {
-        query.prepare(QStringLiteral("SELECT file, thumbnail FROM videos WHERE id = ?"
-                                     " AND NOT EXISTS (SELECT 1 FROM entries WHERE video_id = videos.id)"));
-        query.addBindValue(videoId);
-        if (!query.exec()) {
-            *why = query.lastError().text();
-            return false;
-        }
-        if (!query.next())
-            continue;
-        *files << query.value(0).toString() << query.value(1).toString();
-        query.prepare(QStringLiteral("DELETE FROM videos WHERE id = ?"));
-        query.addBindValue(videoId);
-        if (!query.exec()) {
-            *why = query.lastError().text();
-            return false;
-        }
+    query.prepare(QStringLiteral("SELECT file, thumbnail") + unreferenced);
+    query.addBindValue(videoIds);
+    if (query.exec()) {
+        while (query.next())
+            *files << query.value(0).toString() << query.value(1).toString();
+        query.prepare(QStringLiteral("DELETE") + unreferenced);
+        query.addBindValue(videoIds);
+        if (query.exec())
+            return true;
     }
-    return true;
+    *why = query.lastError().text();
+    return false;
 }
 
 // Deletes those of files (relative to the catalog) that no row names. Only
 // after the commit that dropped their last reference, under the media lock;
-// a crash before leaves files that the next open removes.
+// a crash before leaves files that the next open removes. One query for
+// them all: the names in use are read once, not once for each file.
 void LocalCatalogStore::deleteUnusedFiles(const QStringList &files)
 {
-    QSqlQuery used(database());
-    used.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM playlists WHERE thumbnail = ?)"
-                                " + (SELECT COUNT(*) FROM videos WHERE thumbnail = ? OR file = ?)"));
+    QSet<QString> seen;
+    QStringList ours;
     for (const QString &file : files) {
-        if (!isMediaName(file))
-            continue; // never a file outside the catalog
-        used.addBindValue(file);
-        used.addBindValue(file);
-        used.addBindValue(file);
-        if (used.exec() && used.next() && used.value(0).toLongLong() == 0)
-            QFile::remove(mediaPath(file));
+        if (isMediaName(file) && !seen.contains(file)) { // never a file outside the catalog
+            seen.insert(file);
+            ours.append(file);
+        }
     }
+    if (ours.isEmpty())
+        return;
+    QSqlQuery unused(database());
+    unused.prepare(QStringLiteral("SELECT value FROM json_each(?) WHERE value NOT IN"
+                                  " (SELECT thumbnail FROM playlists WHERE thumbnail IS NOT NULL"
+                                  " UNION ALL SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"
+                                  " UNION ALL SELECT file FROM videos)"));
+    unused.addBindValue(
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ours)).toJson(QJsonDocument::Compact)));
+    if (!unused.exec())
+        return;
+    while (unused.next())
+        QFile::remove(mediaPath(unused.value(0).toString()));
 }
 
 LocalCatalogStore::Result LocalCatalogStore::addVideo(qint64 playlistId, const QString &file, VideoProbe &probe,

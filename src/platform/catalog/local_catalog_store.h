@@ -103,6 +103,13 @@ public:
     Result updatePlaylist(qint64 id, const std::optional<QString> &title, const std::optional<QString> &thumbnailFile);
     Result removePlaylist(qint64 id);
     Result removeVideo(qint64 playlistId, qint64 entryId);
+    // Removes the playlists (the playlist's entries) in one transaction: all
+    // of them, or none when one is not (any more) there (Refused; missing
+    // then gets those ids). Files that lose their last reference go after
+    // the commit. Each id counts once; the work is a few statements over the
+    // whole set, not some for each id.
+    Result removePlaylists(const QList<qint64> &ids, QList<qint64> *missing = nullptr);
+    Result removeVideos(qint64 playlistId, const QList<qint64> &entryIds, QList<qint64> *missing = nullptr);
     // Puts the entry at index (from 0) of its playlist's order, the others
     // keeping theirs. One transaction that rewrites the moved entry's row
     // alone, but for a rare spreading out of the playlist's positions.
@@ -139,7 +146,8 @@ private:
     bool neighboursAt(qint64 playlistId, qint64 entryId, qint64 index, std::optional<Place> *before,
                       std::optional<Place> *after, QSqlQuery *query);
     bool spreadPositions(qint64 playlistId, QSqlQuery *query);
-    bool dropUnreferencedVideos(const QList<qint64> &videoIds, QStringList *files, QString *why);
+    // videoIds: a JSON array of ids, as idSet() makes it.
+    bool dropUnreferencedVideos(const QString &videoIds, QStringList *files, QString *why);
     void deleteUnusedFiles(const QStringList &files);
     Result storeThumbnail(const QImage &picture, QString *relative);
     // Puts a playlist's title into the index of titles, in the caller's transaction.

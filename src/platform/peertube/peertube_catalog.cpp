@@ -456,33 +456,129 @@ CatalogReply *PeerTubeCatalog::updatePlaylist(qint64 id, const QString &title, c
             });
 }
 
-CatalogReply *PeerTubeCatalog::removePlaylist(qint64 id)
+struct PeerTubeCatalog::Removals {
+    QPointer<CatalogReply> reply;
+    QStringList paths;
+    QString items;
+    std::function<void(qsizetype)> removed;
+    std::function<void()> after;
+    qsizetype sent = 0;
+    qsizetype answered = 0;
+    int done = 0;
+    CatalogReply::Outcome lastOutcome = CatalogReply::Done;
+    QStringList reasons; // of those that did not go
+};
+
+CatalogReply *PeerTubeCatalog::removeEach(const QStringList &paths, const QString &items,
+                                          std::function<void(qsizetype)> removed, std::function<void()> after)
 {
     auto *reply = new CatalogReply(this);
-    change(
-            reply, m_session->apiRequest(u"/video-playlists/%1"_qs.arg(id)),
-            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
-            [this, id] {
-                m_queue.cancelForRemovedPlaylist(id);
-                m_playlists->reload();
-                if (PagedListModel *model = m_videos.value(id))
-                    model->reload();
-            });
+    reply->setProgress(0, int(paths.size()));
+    if (paths.isEmpty()) {
+        reply->finish(CatalogReply::Done);
+        return reply;
+    }
+    auto removals = std::make_shared<Removals>();
+    removals->reply = reply;
+    removals->paths = paths;
+    removals->items = items;
+    removals->removed = std::move(removed);
+    removals->after = std::move(after);
+    for (int i = 0; i < removalsAtOnce; ++i)
+        sendNextRemoval(removals);
     return reply;
+}
+
+void PeerTubeCatalog::sendNextRemoval(const std::shared_ptr<Removals> &removals)
+{
+    if (removals->sent >= removals->paths.size())
+        return;
+    const qsizetype index = removals->sent++;
+    PeerTubePatientSender::send(
+            *m_session, this, m_session->apiRequest(removals->paths.at(index)),
+            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
+            [this, removals, index](QNetworkReply *answer) {
+                const CatalogReply::Outcome outcome = outcomeOf(httpStatusOf(answer));
+                const int total = int(removals->paths.size());
+                if (outcome == CatalogReply::Done) {
+                    ++removals->done;
+                    removals->removed(index);
+                    if (removals->reply)
+                        removals->reply->setProgress(removals->done, total);
+                } else {
+                    const QString reason = reasonOf(answer);
+                    qCWarning(lcServices, "PeerTube change at %s: %s", qUtf8Printable(answer->url().path()),
+                              qUtf8Printable(reason));
+                    removals->lastOutcome = outcome;
+                    removals->reasons.append(reason);
+                }
+                if (++removals->answered < total) {
+                    sendNextRemoval(removals);
+                    return;
+                }
+                // The lists show what the instance holds now, whichever went.
+                removals->after();
+                if (!removals->reply)
+                    return;
+                if (removals->reasons.isEmpty())
+                    removals->reply->finish(CatalogReply::Done);
+                else if (total == 1)
+                    removals->reply->finish(removals->lastOutcome, removals->reasons.first());
+                else
+                    removals->reply->finish(
+                            CatalogReply::Failed,
+                            CatalogReply::partlyRemoved(removals->done, total, removals->items, removals->reasons));
+            });
+}
+
+CatalogReply *PeerTubeCatalog::removePlaylist(qint64 id)
+{
+    return removePlaylists({id});
+}
+
+CatalogReply *PeerTubeCatalog::removePlaylists(const QVariantList &given)
+{
+    QList<qint64> ids;
+    if (!idsOf(given, &ids)) {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, QStringLiteral("Playlist ids are positive whole numbers."));
+        return reply;
+    }
+    QStringList paths;
+    for (qint64 id : std::as_const(ids))
+        paths.append(u"/video-playlists/%1"_qs.arg(id));
+    return removeEach(
+            paths, QStringLiteral("playlists"),
+            [this, ids](qsizetype i) { m_queue.cancelForRemovedPlaylist(ids.at(i)); },
+            [this, ids] {
+                m_playlists->reload();
+                for (qint64 id : ids)
+                    reloadVideos(id);
+            });
 }
 
 CatalogReply *PeerTubeCatalog::removeVideo(qint64 playlistId, qint64 entryId)
 {
-    auto *reply = new CatalogReply(this);
-    change(
-            reply, m_session->apiRequest(u"/video-playlists/%1/videos/%2"_qs.arg(playlistId).arg(entryId)),
-            [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.deleteResource(r); },
+    return removeVideos(playlistId, {entryId});
+}
+
+CatalogReply *PeerTubeCatalog::removeVideos(qint64 playlistId, const QVariantList &entryIds)
+{
+    QList<qint64> ids;
+    if (!idsOf(entryIds, &ids)) {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, QStringLiteral("Entry ids are positive whole numbers."));
+        return reply;
+    }
+    QStringList paths;
+    for (qint64 id : std::as_const(ids))
+        paths.append(u"/video-playlists/%1/videos/%2"_qs.arg(playlistId).arg(id));
+    return removeEach(
+            paths, QStringLiteral("videos"), [](qsizetype) {},
             [this, playlistId] {
                 m_playlists->reload();
-                if (PagedListModel *model = m_videos.value(playlistId))
-                    model->reload();
+                reloadVideos(playlistId);
             });
-    return reply;
 }
 
 void PeerTubeCatalog::reloadVideos(qint64 playlistId)

@@ -37,6 +37,7 @@ public:
     static constexpr int pageSize = 100; // the most a list request of the instance gives
     static constexpr int latestCount = 5;
     static constexpr qint64 maxThumbnailBytes = 4'000'000;
+    static constexpr int removalsAtOnce = 4;
 
     // probeFactory makes what checks each video before it is sent; journalPath
     // is where uploads queued or under way are kept, empty keeps none.
@@ -55,6 +56,10 @@ public:
     CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    // One request for each, at most removalsAtOnce at a time; the models
+    // load again once all have answered, whatever they answered.
+    CatalogReply *removeVideos(qint64 playlistId, const QVariantList &entryIds) override;
+    CatalogReply *removePlaylists(const QVariantList &ids) override;
     CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override { refreshAll(); }
@@ -84,6 +89,13 @@ private:
     CatalogReply *playlistChange(const QString &title, const QString &thumbnailFile,
                                  std::function<void(CatalogReply *, const QString &, const QByteArray &)> send);
     void postPlaylist(CatalogReply *reply, const QString &title, const QByteArray &thumbnail);
+    // Deletes what is at each of paths (API paths), each item called items
+    // in the reason; removed(i) runs as the i-th goes, after once all have
+    // answered. A removal of one finishes as its answer did.
+    CatalogReply *removeEach(const QStringList &paths, const QString &items, std::function<void(qsizetype)> removed,
+                             std::function<void()> after);
+    struct Removals; // a removeEach() under way
+    void sendNextRemoval(const std::shared_ptr<Removals> &removals);
     void refreshAll();
     void reloadVideos(qint64 playlistId);
     void onTokensChanged();

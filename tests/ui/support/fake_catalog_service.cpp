@@ -231,6 +231,63 @@ CatalogReply *FakeCatalogService::removeVideo(qint64 playlistId, qint64 entryId)
                   });
 }
 
+namespace {
+
+// Asked total at once; all of them gone when it is done.
+void trackRemoval(CatalogReply *reply, int total)
+{
+    reply->setProgress(0, total);
+    QObject::connect(reply, &CatalogReply::finished, reply, [reply, total] {
+        if (reply->outcome() == CatalogReply::Done)
+            reply->setProgress(total, total);
+    });
+}
+
+QString joined(const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (qint64 id : ids)
+        texts.append(QString::number(id));
+    return texts.join(u',');
+}
+
+} // namespace
+
+CatalogReply *FakeCatalogService::removeVideos(qint64 playlistId, const QVariantList &entryIds)
+{
+    QList<qint64> ids;
+    idsOf(entryIds, &ids);
+    CatalogReply *reply = change(
+            QStringLiteral("removeVideos %1 %2").arg(playlistId).arg(joined(ids)), [this, playlistId, ids]() -> qint64 {
+                Playlist *p = find(playlistId);
+                for (qint64 id : ids)
+                    if (!p || std::none_of(p->videos.cbegin(), p->videos.cend(), [id](const Video &v) {
+                            return v.id == id;
+                        }))
+                        return -1;
+                p->videos.removeIf([&ids](const Video &v) { return ids.contains(v.id); });
+                touch(playlistId);
+                return 0;
+            });
+    trackRemoval(reply, int(ids.size()));
+    return reply;
+}
+
+CatalogReply *FakeCatalogService::removePlaylists(const QVariantList &given)
+{
+    QList<qint64> ids;
+    idsOf(given, &ids);
+    CatalogReply *reply = change(QStringLiteral("removePlaylists %1").arg(joined(ids)), [this, ids]() -> qint64 {
+        for (qint64 id : ids)
+            if (!find(id))
+                return -1;
+        m_playlists.removeIf([&ids](const Playlist &p) { return ids.contains(p.id); });
+        return 0;
+    });
+    trackRemoval(reply, int(ids.size()));
+    return reply;
+}
+
 CatalogReply *FakeCatalogService::moveVideo(qint64 playlistId, qint64 entryId, int index)
 {
     // Shown at once, as a real catalog's model does; put back unless done.

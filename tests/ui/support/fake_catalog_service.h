@@ -26,8 +26,9 @@ class FakeCatalogService : public CatalogService {
     Q_PROPERTY(int retries READ retries NOTIFY changed)
     // Each change asked for, as "create <title> <thumbnail>", "update <id>
     // <title> <thumbnail>", "removePlaylist <id>", "removeVideo <playlist>
-    // <entry>", "moveVideo <playlist> <entry> <index>" or "send <playlist>
-    // <file>".
+    // <entry>", "removeVideos <playlist> <entry>,<entry>…", "removePlaylists
+    // <id>,<id>…", "moveVideo <playlist> <entry> <index>" or "send <playlist>
+    // <file>". Removals of several are all or nothing, as locally.
     Q_PROPERTY(QStringList requests READ requests NOTIFY changed)
     // How often the screens asked whether a live is on the air.
     Q_PROPERTY(int liveChecks READ liveChecks NOTIFY changed)
@@ -47,6 +48,8 @@ public:
     CatalogReply *updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile) override;
     CatalogReply *removePlaylist(qint64 id) override;
     CatalogReply *removeVideo(qint64 playlistId, qint64 entryId) override;
+    CatalogReply *removeVideos(qint64 playlistId, const QVariantList &entryIds) override;
+    CatalogReply *removePlaylists(const QVariantList &ids) override;
     CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) override;
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override;
