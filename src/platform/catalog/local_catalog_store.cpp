@@ -708,13 +708,13 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
                 query.addBindValue(set);
                 if (!query.exec())
                     return queryFailed(query, why);
+                if (!dropUnreferencedVideos(videos, files, why))
+                    return {Result::Failed, {}};
                 query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
                 query.addBindValue(nowMs());
                 query.addBindValue(playlistId);
                 if (!query.exec())
                     return queryFailed(query, why);
-                if (!dropUnreferencedVideos(videos, files, why))
-                    return {Result::Failed, {}};
                 return {};
             });
 }
