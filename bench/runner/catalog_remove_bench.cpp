@@ -88,8 +88,8 @@ std::optional<double> removeOnce(const QString &seeded, const QString &folder, i
         qint64 total = 0;
         QList<LocalCatalogStore::Entry> page;
         if (!store.videos(id, 0, 1, &page, &total).ok() || total != entries.size() - count)
-            return failed(u"the playlist holds %1 entries after the removal, not %2"_qs.arg(total).arg(
-                    entries.size() - count));
+            return failed(u"the playlist holds %1 entries after the removal, not %2"_qs.arg(total).arg(entries.size()
+                                                                                                       - count));
     }
     QDir(folder).removeRecursively();
     return ms;
@@ -107,10 +107,10 @@ QList<BenchRow> CatalogRemoveBench::run()
     QList<PairedRun> runs;
     qsizetype playlistSize = 0;
     for (int i = 0; i < m_options.runs; ++i) {
-        const auto manyMs = removeOnce(seeded, QDir(m_options.scratch).filePath(u"many-%1"_qs.arg(i)),
-                                       m_options.many, &playlistSize);
-        const auto fewMs = removeOnce(seeded, QDir(m_options.scratch).filePath(u"few-%1"_qs.arg(i)), m_options.few,
-                                      &playlistSize);
+        const auto manyMs = removeOnce(seeded, QDir(m_options.scratch).filePath(u"many-%1"_qs.arg(i)), m_options.many,
+                                       &playlistSize);
+        const auto fewMs =
+                removeOnce(seeded, QDir(m_options.scratch).filePath(u"few-%1"_qs.arg(i)), m_options.few, &playlistSize);
         if (!manyMs || !fewMs)
             return {};
         runs.append({*manyMs, *fewMs});

@@ -15,11 +15,11 @@
 class CatalogRemoveBench {
 public:
     struct Options {
-        CatalogSeed seed;     // the catalog every run copies (its largest playlist is the one)
-        QString scratch;      // an empty folder for the catalog and its copies
-        int runs = 5;         // of each size (median taken)
-        int many = 1000;      // entries removed by the larger removal
-        int few = 10;         // and by the smaller
+        CatalogSeed seed; // the catalog every run copies (its largest playlist is the one)
+        QString scratch;  // an empty folder for the catalog and its copies
+        int runs = 5;     // of each size (median taken)
+        int many = 1000;  // entries removed by the larger removal
+        int few = 10;     // and by the smaller
     };
 
     explicit CatalogRemoveBench(Options options);
