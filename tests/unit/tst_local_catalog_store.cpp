@@ -722,8 +722,7 @@ private slots:
             if (trouble == u"a stale id") {
                 QCOMPARE(result.status, LocalCatalogStore::Result::Refused);
                 QCOMPARE(missing, QList<qint64> {999999});
-                QVERIFY2(result.message.contains(u"1 of these"_qs)
-                                 && result.message.contains(u"nothing was removed"_qs),
+                QVERIFY2(result.message.contains(u"(1 gone)"_qs) && result.message.contains(u"nothing was removed"_qs),
                          qPrintable(result.message));
             } else {
                 QCOMPARE(result.status, LocalCatalogStore::Result::Failed);

@@ -633,7 +633,9 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylists(const QList<qint64>
                     if (found.status == Result::Refused)
                         return {Result::Refused,
                                 one ? QStringLiteral("There is no such playlist any more.")
-                                    : QStringLiteral("%1 of these playlists are no longer there; nothing was removed.")
+                                    : QStringLiteral(
+                                              "Not all of these playlists are there any more (%1 gone); nothing was "
+                                              "removed.")
                                                 .arg(absent.size())};
                     return found;
                 }
@@ -710,8 +712,9 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
                         *missing = absent;
                     return {Result::Refused,
                             one ? QStringLiteral("This video is no longer in the playlist.")
-                                : QStringLiteral("%1 of these videos are no longer in the playlist; nothing was "
-                                                 "removed.")
+                                : QStringLiteral(
+                                          "Not all of these videos are in the playlist any more (%1 gone); nothing "
+                                          "was removed.")
                                             .arg(absent.size())};
                 }
                 const QString videos = idSet(QList<qint64>(videoIds.cbegin(), videoIds.cend()));
