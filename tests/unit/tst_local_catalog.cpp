@@ -3,6 +3,7 @@
 #include "test_files.h"
 
 #include <QAbstractItemModel>
+#include <QJSEngine>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -307,6 +308,39 @@ private slots:
         }
         QCOMPARE(lists->rowCount(), 3);
         QCOMPARE(videos->rowCount(), 3);
+    }
+
+    // Screens pass a JS array of ids; one that is not an id refuses the lot.
+    void scriptsRemoveSeveralWithAnArray()
+    {
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const qint64 trip = value(m_catalog->playlists(), 0, "id").toLongLong();
+        QAbstractItemModel *videos = m_catalog->videos(trip);
+        for (const QString &name : {u"one"_qs, u"two"_qs, u"three"_qs}) {
+            const QString clip = m_dir->filePath(name + u".mp4"_qs);
+            QVERIFY(writeFile(clip, name.toUtf8()));
+            QCOMPARE(sendAndWait(trip, clip), UploadJob::Done);
+        }
+        QTRY_COMPARE(videos->rowCount(), 3);
+        QJSEngine engine;
+        QJSEngine::setObjectOwnership(m_catalog.get(), QJSEngine::CppOwnership);
+        engine.globalObject().setProperty(u"catalog"_qs, engine.newQObject(m_catalog.get()));
+        const auto ask = [&](const QString &ids) {
+            const QJSValue reply = engine.evaluate(u"catalog.removeVideos(%1, %2)"_qs.arg(trip).arg(ids));
+            return removalOf(qobject_cast<CatalogReply *>(reply.toQObject()));
+        };
+        const QString first = value(videos, 0, "id").toString();
+        const QString last = value(videos, 2, "id").toString();
+        const Removal refused = ask(u"[%1, \"x\"]"_qs.arg(first));
+        QCOMPARE(refused.outcome, CatalogReply::Refused);
+        QCOMPARE(refused.reason, u"Entry ids are positive whole numbers."_qs);
+        // Numbers, a number's text, and one given twice.
+        const Removal done = ask(u"[%1, \"%2\", %1]"_qs.arg(first, last));
+        QCOMPARE(done.outcome, CatalogReply::Done);
+        QCOMPARE(done.total, 2);
+        QTRY_COMPARE(videos->rowCount(), 1);
+        QCOMPARE(value(videos, 0, "title").toString(), u"two"_qs);
     }
 
     void removingAPlaylistCancelsItsUploads_data()
