@@ -5,13 +5,15 @@
 // catalog against cp of it on the same disk; sending one to the PeerTube test
 // server on loopback against one curl PUT of it; and the app on a local catalog
 // of 10 000 playlists and 100 000 videos against one of 50 playlists, and
-// moving a video in its 10 000-entry playlist against a 5-entry one. Prints a
+// moving a video in its 10 000-entry playlist against a 51-entry one; and
+// removing 1 000 entries of a 10 000-entry playlist at once against 10. Prints a
 // table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
 #include "bench_report.h"
 #include "bench_runner.h"
 #include "catalog_move_bench.h"
+#include "catalog_remove_bench.h"
 #include "catalog_scale_bench.h"
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
@@ -74,9 +76,16 @@ int main(int argc, char *argv[])
             u"Rounds of adding short clips and running ffprobe on them (median taken); 0 skips them."_qs, u"n"_qs,
             u"3"_qs);
     const QCommandLineOption readOnlyOption(u"read-only"_qs, u"Measure only reading videos."_qs);
+    const QCommandLineOption removeRunsOption(
+            u"remove-runs"_qs,
+            u"Removals of 1 000 and of 10 entries of a 10 000-entry playlist (median taken); 0 skips them."_qs, u"n"_qs,
+            u"5"_qs);
+    const QCommandLineOption removeOnlyOption(u"remove-only"_qs,
+                                              u"Measure only removing many videos of a playlist at once."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
                        sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, linkUploadSizeOption,
-                       uploadOnlyOption, scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption});
+                       uploadOnlyOption, scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption,
+                       removeRunsOption, removeOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -90,13 +99,14 @@ int main(int argc, char *argv[])
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
     const bool uploadOnly = parser.isSet(uploadOnlyOption);
     const bool readOnly = parser.isSet(readOnlyOption);
-    if (sendOnly || uploadOnly || readOnly)
+    const bool removeOnly = parser.isSet(removeOnlyOption);
+    if (sendOnly || uploadOnly || readOnly || removeOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     // Made once and shown by every run of both platforms.
-    const int scaleRuns = sendOnly || uploadOnly || readOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    const int scaleRuns = sendOnly || uploadOnly || readOnly || removeOnly ? 0 : parser.value(scaleRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
     // Absolute: the app finds its catalog through a link to it.
     const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
@@ -155,7 +165,23 @@ int main(int argc, char *argv[])
 
     bool sendMissing = false;
     const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
-    if (const int sendRuns = scaleOnly || uploadOnly || readOnly ? 0 : parser.value(sendRunsOption).toInt();
+    if (const int removeRuns =
+                sendOnly || scaleOnly || uploadOnly || readOnly ? 0 : parser.value(removeRunsOption).toInt();
+        removeRuns > 0) {
+        std::fprintf(stderr, "disk: removing 1 000 videos of a playlist at once against 10...\n");
+        QTemporaryDir scratch(QDir(folder).filePath(u"remove-XXXXXX"_qs));
+        const QList<BenchRow> removed = scratch.isValid()
+                ? CatalogRemoveBench({{QStringLiteral(QUORVELL_CATALOG_TOOL), QStringLiteral(QUORVELL_SEND_CLIP),
+                                       QStringLiteral(QUORVELL_SEED_PICTURE), 2, 10001, 10000},
+                                      scratch.path(),
+                                      removeRuns})
+                          .run()
+                : QList<BenchRow> {};
+        scaleMissing = scaleMissing || removed.isEmpty();
+        rows += removed;
+    }
+    if (const int sendRuns =
+                scaleOnly || uploadOnly || readOnly || removeOnly ? 0 : parser.value(sendRunsOption).toInt();
         sendRuns > 0) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
@@ -168,7 +194,8 @@ int main(int argc, char *argv[])
         sendMissing = sent.isEmpty();
         rows += sent;
     }
-    if (const int uploadRuns = sendOnly || scaleOnly || readOnly ? 0 : parser.value(uploadRunsOption).toInt();
+    if (const int uploadRuns =
+                sendOnly || scaleOnly || readOnly || removeOnly ? 0 : parser.value(uploadRunsOption).toInt();
         uploadRuns > 0) {
 #ifdef QUORVELL_PEERTUBE_SEND
         // On loopback, then through a link with a 40 ms round trip.
@@ -196,7 +223,8 @@ int main(int argc, char *argv[])
         sendMissing = true;
 #endif
     }
-    if (const int readRuns = sendOnly || scaleOnly || uploadOnly ? 0 : parser.value(readRunsOption).toInt();
+    if (const int readRuns =
+                sendOnly || scaleOnly || uploadOnly || removeOnly ? 0 : parser.value(readRunsOption).toInt();
         readRuns > 0) {
         std::fprintf(stderr, "disk: reading videos, against ffprobe...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"read-XXXXXX"_qs));

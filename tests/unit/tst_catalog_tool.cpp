@@ -145,6 +145,59 @@ private slots:
         QVERIFY2(next.out.trimmed().toLongLong() > id.toLongLong(), qPrintable(next.out));
     }
 
+    // Several ids in one removal: all go, or none when one of them is not
+    // there (or not a number).
+    void removalsOfSeveralAreAllOrNothing()
+    {
+        QStringList playlists;
+        for (const QString &title : {u"One"_qs, u"Two"_qs, u"Three"_qs}) {
+            const Run created = run({u"create"_qs, title});
+            QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+            playlists.append(created.out.trimmed());
+        }
+        const Run added = run({u"--json"_qs, u"add"_qs, playlists.at(0), clip(), clip(), clip()});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+        QStringList entries;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(added.out.toUtf8()).array())
+            entries.append(QString::number(entry[u"id"_qs].toInteger()));
+        QCOMPARE(entries.size(), 3);
+
+        struct Case {
+            QStringList args;
+            int exitCode;
+            QString message;
+        };
+        const Case refused[] = {
+                {{u"remove-video"_qs, playlists.at(0), entries.at(0), u"999"_qs, entries.at(2)},
+                 1,
+                 u"no such entry: playlist %1 has no entry 999; nothing was removed."_qs.arg(playlists.at(0))},
+                // An entry of another playlist is not this one's.
+                {{u"remove-video"_qs, playlists.at(1), entries.at(0)},
+                 1,
+                 u"no such entry: playlist %1 has no entry %2."_qs.arg(playlists.at(1), entries.at(0))},
+                {{u"remove-video"_qs, playlists.at(0), entries.at(0), u"x"_qs}, 2, u"positive whole numbers"_qs},
+                {{u"remove-playlist"_qs, playlists.at(1), u"998"_qs, u"999"_qs},
+                 1,
+                 u"no such playlist: 998, 999; nothing was removed."_qs},
+                {{u"remove-playlist"_qs, u"999"_qs}, 1, u"There is no such playlist any more."_qs},
+        };
+        for (const Case &c : refused) {
+            const Run result = run(c.args);
+            QCOMPARE(result.exitCode, c.exitCode);
+            QVERIFY2(result.err.contains(c.message), qPrintable(result.err));
+        }
+        expectAnOrderlyCatalog(playlists.at(0), 3);
+        QCOMPARE(run({u"playlists"_qs}).out.count(u'\n'), 3);
+
+        // An id given twice counts once.
+        QCOMPARE(run({u"remove-video"_qs, playlists.at(0), entries.at(0), entries.at(2), entries.at(0)}).exitCode, 0);
+        expectAnOrderlyCatalog(playlists.at(0), 1);
+        QCOMPARE(run({u"remove-playlist"_qs, playlists.at(0), playlists.at(2)}).exitCode, 0);
+        QCOMPARE(run({u"playlists"_qs}).out.section(u'\t', 0, 1), playlists.at(1) + u"\tTwo"_qs);
+        QCOMPARE(QDir(catalog() + u"/media"_qs).entryList(QDir::Files), QStringList());
+        QCOMPARE(run({u"check"_qs}).exitCode, 0);
+    }
+
     void refusesBadUse_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -3,8 +3,11 @@
 #include "test_files.h"
 
 #include <QAbstractItemModel>
+#include <QJSEngine>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +70,39 @@ private:
         QSignalSpy finished(reply, &CatalogReply::finished);
         finished.wait(20000);
         return answer;
+    }
+
+    // Runs statement on the catalog through a connection of its own.
+    bool execElsewhere(const QString &statement)
+    {
+        const QString connection = u"elsewhere"_qs;
+        bool done = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+            db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
+            QSqlQuery query(db);
+            done = db.open() && query.exec(statement);
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return done;
+    }
+
+    struct Removal {
+        CatalogReply::Outcome outcome = CatalogReply::Pending;
+        QString reason;
+        int removed = -1;
+        int total = -1;
+    };
+
+    // Waits for a removal of several; what its reply said as it finished.
+    Removal removalOf(CatalogReply *reply)
+    {
+        Removal removal;
+        connect(reply, &CatalogReply::finished, this, [&removal, reply] {
+            removal = {reply->outcome(), reply->reason(), reply->removed(), reply->total()};
+        });
+        QSignalSpy(reply, &CatalogReply::finished).wait(20000);
+        return removal;
     }
 
     static QVariant value(QAbstractItemModel *model, int row, const QByteArray &role)
@@ -211,11 +247,109 @@ private slots:
         QCOMPARE(job->reason(), u"Cancelled."_qs);
     }
 
+    void removalsOfSeveral_data()
+    {
+        QTest::addColumn<bool>("playlists"); // else videos of the first playlist
+        QTest::addColumn<QString>("trouble");
+        for (const bool playlists : {false, true})
+            for (const char *trouble : {"none", "a stale id", "a failing catalog"})
+                QTest::addRow("%s, %s", playlists ? "playlists" : "videos", trouble)
+                        << playlists << QString::fromLatin1(trouble);
+    }
+
+    // The reply says how many went of how many; the models show the
+    // catalog as it is afterwards.
+    void removalsOfSeveral()
+    {
+        QFETCH(bool, playlists);
+        QFETCH(QString, trouble);
+        for (const QString &title : {u"Trip"_qs, u"Work"_qs, u"Home"_qs})
+            QCOMPARE(answerOf(m_catalog->createPlaylist(title, {})).first, CatalogReply::Done);
+        QAbstractItemModel *lists = m_catalog->playlists();
+        QTRY_COMPARE(lists->rowCount(), 3);
+        const qint64 home = value(lists, 0, "id").toLongLong();
+        QAbstractItemModel *videos = m_catalog->videos(home);
+        for (const QString &name : {u"one"_qs, u"two"_qs, u"three"_qs}) {
+            const QString clip = m_dir->filePath(name + u".mp4"_qs);
+            QVERIFY(writeFile(clip, name.toUtf8()));
+            QCOMPARE(sendAndWait(home, clip), UploadJob::Done);
+        }
+        QTRY_COMPARE(videos->rowCount(), 3);
+        QVariantList asked = playlists ? QVariantList {home, value(lists, 2, "id")}
+                                       : QVariantList {value(videos, 0, "id"), value(videos, 2, "id")};
+        if (trouble == u"a stale id")
+            asked.append(999999);
+        if (trouble == u"a failing catalog") {
+            // Another connection makes every deletion fail, as a full disk would.
+            QVERIFY(execElsewhere(u"CREATE TRIGGER failing BEFORE DELETE ON %1"
+                                  " BEGIN SELECT RAISE(ABORT, 'held by the test'); END"_qs.arg(
+                                          playlists ? u"playlists"_qs : u"entries"_qs)));
+        }
+        const Removal removal =
+                removalOf(playlists ? m_catalog->removePlaylists(asked) : m_catalog->removeVideos(home, asked));
+        QCOMPARE(removal.total, asked.size());
+        if (trouble == u"none") {
+            QCOMPARE(removal.outcome, CatalogReply::Done);
+            QCOMPARE(removal.removed, asked.size());
+            QTRY_COMPARE(playlists ? lists->rowCount() : videos->rowCount(), 1);
+            if (!playlists)
+                QCOMPARE(value(videos, 0, "title").toString(), u"two"_qs);
+            return;
+        }
+        QCOMPARE(removal.removed, 0);
+        if (trouble == u"a stale id") {
+            QCOMPARE(removal.outcome, CatalogReply::Refused);
+            QVERIFY2(removal.reason.contains(u"nothing was removed"_qs), qPrintable(removal.reason));
+        } else {
+            QCOMPARE(removal.outcome, CatalogReply::Failed);
+            QVERIFY2(removal.reason.startsWith(
+                             u"0 of 2 %1 removed; 2 could not be: "_qs.arg(playlists ? u"playlists"_qs : u"videos"_qs)),
+                     qPrintable(removal.reason));
+        }
+        QCOMPARE(lists->rowCount(), 3);
+        QCOMPARE(videos->rowCount(), 3);
+    }
+
+    // Screens pass a JS array of ids; one that is not an id refuses the lot.
+    void scriptsRemoveSeveralWithAnArray()
+    {
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const qint64 trip = value(m_catalog->playlists(), 0, "id").toLongLong();
+        QAbstractItemModel *videos = m_catalog->videos(trip);
+        for (const QString &name : {u"one"_qs, u"two"_qs, u"three"_qs}) {
+            const QString clip = m_dir->filePath(name + u".mp4"_qs);
+            QVERIFY(writeFile(clip, name.toUtf8()));
+            QCOMPARE(sendAndWait(trip, clip), UploadJob::Done);
+        }
+        QTRY_COMPARE(videos->rowCount(), 3);
+        QJSEngine engine;
+        QJSEngine::setObjectOwnership(m_catalog.get(), QJSEngine::CppOwnership);
+        engine.globalObject().setProperty(u"catalog"_qs, engine.newQObject(m_catalog.get()));
+        const auto ask = [&](const QString &ids) {
+            const QJSValue reply = engine.evaluate(u"catalog.removeVideos(%1, %2)"_qs.arg(trip).arg(ids));
+            return removalOf(qobject_cast<CatalogReply *>(reply.toQObject()));
+        };
+        const QString first = value(videos, 0, "id").toString();
+        const QString last = value(videos, 2, "id").toString();
+        const Removal refused = ask(u"[%1, \"x\"]"_qs.arg(first));
+        QCOMPARE(refused.outcome, CatalogReply::Refused);
+        QCOMPARE(refused.reason, u"Entry ids are positive whole numbers."_qs);
+        // Numbers, a number's text, and one given twice.
+        const Removal done = ask(u"[%1, \"%2\", %1]"_qs.arg(first, last));
+        QCOMPARE(done.outcome, CatalogReply::Done);
+        QCOMPARE(done.total, 2);
+        QTRY_COMPARE(videos->rowCount(), 1);
+        QCOMPARE(value(videos, 0, "title").toString(), u"two"_qs);
+    }
+
     void removingAPlaylistCancelsItsUploads_data()
     {
         QTest::addColumn<bool>("inAnotherProgram");
-        QTest::newRow("in the app") << false;
-        QTest::newRow("in another program") << true;
+        QTest::addColumn<bool>("withAnother"); // removed at once with another playlist
+        QTest::newRow("in the app") << false << false;
+        QTest::newRow("in the app, with another") << false << true;
+        QTest::newRow("in another program") << true << false;
     }
 
     // Removing a playlist, here or in another program, calls off the sends
@@ -224,11 +358,14 @@ private slots:
     void removingAPlaylistCancelsItsUploads()
     {
         QFETCH(bool, inAnotherProgram);
+        QFETCH(bool, withAnother);
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Spare"_qs, {})).first, CatalogReply::Done);
         QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
         QCOMPARE(answerOf(m_catalog->createPlaylist(u"Work"_qs, {})).first, CatalogReply::Done);
-        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 2);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 3);
         const qint64 work = value(m_catalog->playlists(), 0, "id").toLongLong();
         const qint64 trip = value(m_catalog->playlists(), 1, "id").toLongLong();
+        const qint64 spare = value(m_catalog->playlists(), 2, "id").toLongLong();
         const QString big = m_dir->filePath(u"big.mp4"_qs);
         QVERIFY(writeFile(big, QByteArray(96 * 1024 * 1024, 'b')));
         const QString small = m_dir->filePath(u"small.mp4"_qs);
@@ -243,7 +380,9 @@ private slots:
             QVERIFY(tool.open().ok());
             QVERIFY(tool.removePlaylist(trip).ok());
         } else {
-            QCOMPARE(answerOf(m_catalog->removePlaylist(trip)).first, CatalogReply::Done);
+            QCOMPARE(answerOf(withAnother ? m_catalog->removePlaylists({spare, trip}) : m_catalog->removePlaylist(trip))
+                             .first,
+                     CatalogReply::Done);
             // Called off at once: the waiting one does not wait for its
             // turn. (Whether the running one is caught mid-copy depends on
             // the disk's speed; either way it ends as cancelled below.)

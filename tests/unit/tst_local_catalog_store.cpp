@@ -126,6 +126,23 @@ private:
             QVERIFY(writeFile(folder() + u"/media/"_qs + QString(64, digit) + u".mp4"_qs, "video"));
     }
 
+    // Runs statement on the catalog through a connection of its own.
+    bool execElsewhere(const QString &statement)
+    {
+        const QString connection = u"elsewhere"_qs;
+        bool done = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+            db.setDatabaseName(folder() + u"/catalog.sqlite"_qs);
+            QSqlQuery query(db);
+            done = db.open() && query.exec(statement);
+            if (!done)
+                qWarning("%s", qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return done;
+    }
+
     void expectCheckPasses()
     {
         QStringList problems;
@@ -627,6 +644,103 @@ private slots:
         QCOMPARE(mediaFiles(), QStringList());
         QStringList problems;
         QVERIFY2(m_store->check(&problems).ok(), qPrintable(problems.join(u'\n')));
+    }
+
+    void removalsOfSeveral_data()
+    {
+        QTest::addColumn<bool>("playlists"); // else entries of playlist A
+        QTest::addColumn<QString>("trouble");
+        for (const bool playlists : {false, true}) {
+            const char *what = playlists ? "playlists" : "videos";
+            for (const char *trouble : {"none", "a stale id", "a failing deletion"})
+                QTest::addRow("%s, %s", what, trouble) << playlists << QString::fromLatin1(trouble);
+        }
+    }
+
+    // Several at once in one transaction: all go, with the files nothing
+    // names any more, or none does and every file stays.
+    void removalsOfSeveral()
+    {
+        QFETCH(bool, playlists);
+        QFETCH(QString, trouble);
+        const qint64 a = create(u"A"_qs, picture(u"a.png"_qs, QSize(64, 48)));
+        const qint64 b = create(u"B"_qs);
+        const qint64 c = create(u"C"_qs, picture(u"c.png"_qs, QSize(48, 64)));
+        QList<qint64> entries;
+        QStringList files;
+        for (const QString &name : {u"a1"_qs, u"a2"_qs, u"a3"_qs, u"b1"_qs}) {
+            const auto added =
+                    m_store->addVideo(name.startsWith(u'a') ? a : b, video(name + u".mp4"_qs, name.toUtf8()), m_probe);
+            QVERIFY2(added.ok(), qPrintable(added.message));
+            entries.append(added.id);
+        }
+        QList<LocalCatalogStore::Entry> latest;
+        QVERIFY(m_store->latestVideos(4, &latest).ok());
+        for (const auto &entry : std::as_const(latest))
+            files.prepend(QFileInfo(entry.file).fileName()); // a1 a2 a3 b1
+        QList<LocalCatalogStore::Playlist> before;
+        qint64 total = 0;
+        QVERIFY(m_store->playlists(0, 3, &before, &total).ok());
+        const QStringList filesBefore = mediaFiles();
+        QCOMPARE(filesBefore.size(), 4);
+
+        // Playlists A and C (A's videos and both pictures go), or A's first
+        // and last entry (a2 keeps the videos' shared picture).
+        QList<qint64> asked = playlists ? QList<qint64> {a, c} : QList<qint64> {entries.at(0), entries.at(2)};
+        QStringList gone = playlists ? files.mid(0, 3) : QStringList {files.at(0), files.at(2)};
+        if (trouble == u"a stale id") {
+            asked.insert(1, 999999);
+        } else if (trouble == u"a failing deletion") {
+            // The last step of the lot fails, as a full disk would fail
+            // it, when rows naming files are already gone in the transaction.
+            QVERIFY(execElsewhere(
+                    u"CREATE TRIGGER failing BEFORE %1"
+                    " BEGIN SELECT RAISE(ABORT, 'held by the test'); END"_qs.arg(
+                            playlists ? u"DELETE ON videos"_qs : u"UPDATE OF changed_ms ON playlists"_qs)));
+        }
+        QList<qint64> missing {-1};
+        const auto result =
+                playlists ? m_store->removePlaylists(asked, &missing) : m_store->removeVideos(a, asked, &missing);
+        QVERIFY(execElsewhere(u"DROP TRIGGER IF EXISTS failing"_qs));
+
+        if (trouble == u"none") {
+            QVERIFY2(result.ok(), qPrintable(result.message));
+            QCOMPARE(missing, QList<qint64>());
+            if (playlists) {
+                QCOMPARE(playlistIds(), QList<qint64> {b});
+            } else {
+                QCOMPARE(entryIds(a), QList<qint64> {entries.at(1)});
+            }
+            QStringList left = filesBefore;
+            for (const QString &file : std::as_const(gone))
+                left.removeAll(file);
+            QCOMPARE(mediaFiles(), left);
+            // The playlists' pictures went with the playlists; the videos'
+            // one stays with a2 and b1.
+            QCOMPARE(QDir(folder() + u"/media/thumbnails"_qs).entryList(QDir::Files).size(), playlists ? 1 : 3);
+        } else {
+            if (trouble == u"a stale id") {
+                QCOMPARE(result.status, LocalCatalogStore::Result::Refused);
+                QCOMPARE(missing, QList<qint64> {999999});
+                QVERIFY2(result.message.contains(u"(1 gone)"_qs) && result.message.contains(u"nothing was removed"_qs),
+                         qPrintable(result.message));
+            } else {
+                QCOMPARE(result.status, LocalCatalogStore::Result::Failed);
+                QVERIFY2(result.message.contains(u"held by the test"_qs), qPrintable(result.message));
+            }
+            QList<LocalCatalogStore::Playlist> after;
+            QVERIFY(m_store->playlists(0, 3, &after, &total).ok());
+            QCOMPARE(after.size(), before.size());
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                QCOMPARE(after.at(i).id, before.at(i).id);
+                QCOMPARE(after.at(i).changed, before.at(i).changed);
+                QVERIFY(QFileInfo(after.at(i).thumbnail).isFile() || after.at(i).thumbnail.isEmpty());
+            }
+            QCOMPARE(entryIds(a), entries.mid(0, 3));
+            QCOMPARE(mediaFiles(), filesBefore);
+            QCOMPARE(QDir(folder() + u"/media/thumbnails"_qs).entryList(QDir::Files).size(), 3);
+        }
+        expectCheckPasses();
     }
 
     void sharedMediaOutlivesARemoval_data()

@@ -445,6 +445,85 @@ private slots:
         QVERIFY(serverPlaylist(ids.last()).isEmpty());
     }
 
+    void removalsOfSeveral_data()
+    {
+        QTest::addColumn<bool>("playlists"); // else elements of one playlist
+        QTest::addColumn<QString>("trouble");
+        for (const bool playlists : {false, true})
+            for (const char *trouble : {"none", "one refused", "one failing"})
+                QTest::addRow("%s, %s", playlists ? "playlists" : "videos", trouble)
+                        << playlists << QString::fromLatin1(trouble);
+    }
+
+    // One request each, four at a time, the reply counting them as they
+    // answer; those the instance did not remove are said why, and the
+    // lists show the instance as it is afterwards.
+    void removalsOfSeveral()
+    {
+        QFETCH(bool, playlists);
+        QFETCH(QString, trouble);
+        constexpr int asked = 6;
+        QJsonArray elements;
+        for (int i = 0; i <= asked; ++i)
+            elements.append(QJsonObject {{u"name"_qs, u"Video %1"_qs.arg(i)}});
+        QJsonArray seeded {playlistSeed(u"Kept"_qs, u"2026-01-01T00:00:00Z"_qs, elements)};
+        for (int i = 0; i < asked; ++i) {
+            QJsonObject playlist = playlistSeed(u"Gone %1"_qs.arg(i), u"2026-01-02T00:00:00Z"_qs);
+            // The instance will not remove a watch later playlist (nor list it).
+            if (i == 2 && playlists && trouble == u"one refused")
+                playlist.insert(u"type"_qs, 2);
+            seeded.append(playlist);
+        }
+        const QList<qint64> ids = seed(seeded);
+        const auto catalog = catalogWith();
+        PagedListModel *lists = paged(catalog->playlists());
+        PagedListModel *videos = paged(catalog->videos(ids.first()));
+        const int watchLater = playlists && trouble == u"one refused" ? 1 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(lists->count(), asked + 1 - watchLater, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(videos->count(), asked + 1, 20000);
+
+        QVariantList removed;
+        for (int i = 0; i < asked; ++i)
+            removed.append(playlists ? ids.at(i + 1) : roleOf(videos, i, "id").toLongLong());
+        if (!playlists && trouble == u"one refused")
+            removed[2] = 999999; // not (any more) an element of the playlist
+        QJsonObject faults {{u"removeDelayMs"_qs, 300}};
+        if (trouble == u"one failing")
+            faults.insert(u"remove"_qs, QJsonArray {u"ok"_qs, u"ok"_qs, u"503"_qs});
+        m_server.post(u"/test/faults"_qs, faults);
+
+        CatalogReply *reply =
+                playlists ? catalog->removePlaylists(removed) : catalog->removeVideos(ids.first(), removed);
+        QCOMPARE(reply->total(), asked);
+        QList<int> progress;
+        connect(reply, &CatalogReply::progressChanged, reply,
+                [&progress, reply] { progress.append(reply->removed()); });
+        const Answer answer = answerOf(reply);
+        const int gone = trouble == u"none" ? asked : asked - 1;
+        QList<int> counted;
+        for (int i = 1; i <= gone; ++i)
+            counted.append(i);
+        QCOMPARE(progress, counted);
+        if (trouble == u"none") {
+            QCOMPARE(answer.outcome, CatalogReply::Done);
+        } else {
+            QCOMPARE(answer.outcome, CatalogReply::Failed);
+            const QString why = trouble == u"one failing" ? u"Service unavailable (HTTP status 503)"_qs
+                    : playlists ? u"Cannot delete a watch later playlist. (HTTP status 400)"_qs
+                                : u"Video playlist element not found (HTTP status 404)"_qs;
+            QCOMPARE(answer.reason,
+                     u"%1 of %2 %3 removed; 1 could not be: %4"_qs.arg(gone).arg(asked).arg(
+                             playlists ? u"playlists"_qs : u"videos"_qs, why));
+        }
+        // Four at a time, and no more.
+        QCOMPARE(m_server.state().value(u"removals"_qs)[u"most"_qs].toInt(), PeerTubeCatalog::removalsAtOnce);
+        // Reloaded whichever failed: the lists are the instance's.
+        const int left = playlists ? int(m_server.state().value(u"playlists"_qs).toArray().size())
+                                   : int(serverPlaylist(ids.first()).value(u"elements"_qs).toArray().size());
+        QCOMPARE(left, asked + 1 - gone);
+        QTRY_COMPARE_WITH_TIMEOUT((playlists ? lists : videos)->count(), left - watchLater, 20000);
+    }
+
     // A playlist "A".."E" on the instance (its id in id) and its model, loaded.
     void seedFiveInOrder(PeerTubeCatalog &catalog, qint64 *id, PagedListModel **videos)
     {

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <iostream>
 #include <optional>
@@ -30,14 +31,16 @@ const char usage[] = "usage: quorvell-catalog [--catalog DIR] [--json] COMMAND [
                      "                                make a playlist; prints its id\n"
                      "  rename PLAYLIST TITLE         give a playlist a new title\n"
                      "  set-thumbnail PLAYLIST FILE   give a playlist a new thumbnail\n"
-                     "  remove-playlist ID            remove a playlist and its videos\n"
+                     "  remove-playlist ID...         remove playlists and their videos\n"
                      "  videos PLAYLIST               list a playlist's videos\n"
                      "  add PLAYLIST FILE...          add videos; prints one entry id per file\n"
-                     "  remove-video PLAYLIST ENTRY   remove a video from a playlist\n"
+                     "  remove-video PLAYLIST ENTRY...\n"
+                     "                                remove videos from a playlist\n"
                      "  move PLAYLIST ENTRY POSITION  put a video at POSITION of its playlist (1 = first)\n"
                      "  check                         check the catalog; exit code 0 when all is well\n"
                      "\n"
                      "The catalog is the app's own unless --catalog names another folder.\n"
+                     "A removal of several is all or nothing: when one is not there, none goes.\n"
                      "Exit codes: 0 done, 1 refused or failed (the reason on standard error), 2 usage.\n";
 
 void printError(const QString &message)
@@ -213,8 +216,8 @@ int main(int argc, char *argv[])
     }
     const QString command = args.value(0);
     static const QHash<QString, std::pair<int, int>> arity {
-            {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},   {u"remove-playlist"_qs, {2, 2}},
-            {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}}, {u"remove-video"_qs, {3, 3}},
+            {u"playlists"_qs, {1, 1}}, {u"create"_qs, {2, 2}},   {u"remove-playlist"_qs, {2, 100000}},
+            {u"videos"_qs, {2, 2}},    {u"add"_qs, {3, 100000}}, {u"remove-video"_qs, {3, 100000}},
             {u"check"_qs, {1, 1}},     {u"rename"_qs, {3, 3}},   {u"set-thumbnail"_qs, {3, 3}},
             {u"move"_qs, {4, 4}},
     };
@@ -245,7 +248,21 @@ int main(int argc, char *argv[])
     const bool needsIds = command == u"remove-playlist" || command == u"videos" || command == u"add"
             || command == u"remove-video" || command == u"rename" || command == u"set-thumbnail" || command == u"move";
     const bool needsEntry = command == u"remove-video" || command == u"move";
-    if (needsIds && (!parseId(args.at(1), &first) || (needsEntry && !parseId(args.at(2), &second)))) {
+    // What a removal names after the playlist (remove-video) or from the
+    // start (remove-playlist), each once.
+    QList<qint64> removed;
+    QSet<qint64> seen;
+    const bool removal = command == u"remove-playlist" || command == u"remove-video";
+    bool idsOk = !needsIds || (parseId(args.at(1), &first) && (!needsEntry || parseId(args.at(2), &second)));
+    for (const QString &text : removal ? args.mid(command == u"remove-playlist" ? 1 : 2) : QStringList()) {
+        qint64 id = 0;
+        idsOk = idsOk && parseId(text, &id);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            removed.append(id);
+        }
+    }
+    if (!idsOk) {
         printError(QStringLiteral("ids are positive whole numbers."));
         return UsageError;
     }
@@ -270,16 +287,27 @@ int main(int argc, char *argv[])
                                                  : store.updatePlaylist(first, std::nullopt, args.at(2));
         return result.ok() ? Success : failure(result);
     }
-    if (command == u"remove-playlist" || command == u"remove-video") {
-        const auto result =
-                command == u"remove-playlist" ? store.removePlaylist(first) : store.removeVideo(first, second);
+    if (removal) {
+        QList<qint64> missing;
+        const auto result = command == u"remove-playlist" ? store.removePlaylists(removed, &missing)
+                                                          : store.removeVideos(first, removed, &missing);
+        if (result.status != LocalCatalogStore::Result::Refused || missing.isEmpty())
+            return result.ok() ? Success : failure(result);
+        QStringList named;
+        for (qint64 id : std::as_const(missing))
+            named.append(QString::number(id));
+        const QString nothing = removed.size() > 1 ? QStringLiteral("; nothing was removed") : QString();
         // Entry ids are never given twice: a refused removal names an entry
         // that is gone (or never was), never another one.
-        if (command == u"remove-video" && result.status == LocalCatalogStore::Result::Refused) {
-            printError(QStringLiteral("no such entry: playlist %1 has no entry %2.").arg(first).arg(second));
-            return Failure;
-        }
-        return result.ok() ? Success : failure(result);
+        if (command == u"remove-video")
+            printError(QStringLiteral("no such entry: playlist %1 has no entry %2%3.")
+                               .arg(first)
+                               .arg(named.join(u", "_qs), nothing));
+        else if (removed.size() == 1)
+            printError(result.message);
+        else
+            printError(QStringLiteral("no such playlist: %1%2.").arg(named.join(u", "_qs), nothing));
+        return Failure;
     }
     if (command == u"move") {
         const auto result = store.moveVideo(first, second, position - 1);

@@ -633,7 +633,9 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylists(const QList<qint64>
                     if (found.status == Result::Refused)
                         return {Result::Refused,
                                 one ? QStringLiteral("There is no such playlist any more.")
-                                    : QStringLiteral("%1 of these playlists are no longer there; nothing was removed.")
+                                    : QStringLiteral(
+                                              "Not all of these playlists are there any more (%1 gone); nothing was "
+                                              "removed.")
                                                 .arg(absent.size())};
                     return found;
                 }
@@ -679,42 +681,50 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
     const QString set = idSet(entryIds);
     const bool one = entryIds.size() == 1;
     QList<qint64> absent;
+    const QSet<qint64> asked(entryIds.cbegin(), entryIds.cend());
+    if (missing)
+        missing->clear();
     return removeWithFiles(
             one ? QStringLiteral("Cannot remove the video") : QStringLiteral("Cannot remove the videos"),
             [&](QSqlQuery &query, QStringList *files, QString *why) -> Result {
-                query.prepare(QStringLiteral("SELECT asked.value FROM json_each(?) AS asked WHERE NOT EXISTS"
-                                             " (SELECT 1 FROM entries WHERE id = asked.value AND playlist_id = ?)"));
-                query.addBindValue(set);
+                // Deleted first and counted after, so that the ids asked
+                // are looked up once; when some were not there the
+                // transaction rolls back and nothing is removed.
+                query.prepare(QStringLiteral("DELETE FROM entries WHERE playlist_id = ?"
+                                             " AND id IN (SELECT value FROM json_each(?)) RETURNING id, video_id"));
                 query.addBindValue(playlistId);
-                const Result found = refuseMissing(query, &absent, why);
-                if (missing)
-                    *missing = absent;
-                if (found.status != Result::Ok) {
-                    if (found.status == Result::Refused)
-                        return {Result::Refused,
-                                one ? QStringLiteral("This video is no longer in the playlist.")
-                                    : QStringLiteral("%1 of these videos are no longer in the playlist; nothing was "
-                                                     "removed.")
-                                                .arg(absent.size())};
-                    return found;
-                }
-                query.prepare(QStringLiteral("SELECT json_group_array(video_id) FROM (SELECT DISTINCT video_id"
-                                             " FROM entries WHERE id IN (SELECT value FROM json_each(?)))"));
-                query.addBindValue(set);
-                if (!query.exec() || !query.next())
-                    return queryFailed(query, why);
-                const QString videos = query.value(0).toString();
-                query.prepare(QStringLiteral("DELETE FROM entries WHERE id IN (SELECT value FROM json_each(?))"));
                 query.addBindValue(set);
                 if (!query.exec())
                     return queryFailed(query, why);
+                QSet<qint64> deleted;
+                QSet<qint64> videoIds;
+                while (query.next()) {
+                    deleted.insert(query.value(0).toLongLong());
+                    videoIds.insert(query.value(1).toLongLong());
+                }
+                if (query.lastError().isValid())
+                    return queryFailed(query, why);
+                if (deleted.size() < asked.size()) {
+                    for (qint64 id : entryIds)
+                        if (!deleted.contains(id) && !absent.contains(id))
+                            absent.append(id);
+                    if (missing)
+                        *missing = absent;
+                    return {Result::Refused,
+                            one ? QStringLiteral("This video is no longer in the playlist.")
+                                : QStringLiteral(
+                                          "Not all of these videos are in the playlist any more (%1 gone); nothing "
+                                          "was removed.")
+                                            .arg(absent.size())};
+                }
+                const QString videos = idSet(QList<qint64>(videoIds.cbegin(), videoIds.cend()));
+                if (!dropUnreferencedVideos(videos, files, why))
+                    return {Result::Failed, {}};
                 query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
                 query.addBindValue(nowMs());
                 query.addBindValue(playlistId);
                 if (!query.exec())
                     return queryFailed(query, why);
-                if (!dropUnreferencedVideos(videos, files, why))
-                    return {Result::Failed, {}};
                 return {};
             });
 }

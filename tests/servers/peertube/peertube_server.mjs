@@ -18,7 +18,8 @@
 // access token issued so far expire (their refresh tokens stay valid);
 // GET /test/state tells how often the client credentials and thumbnails were fetched,
 // which tokens were issued and revoked, the upload requests seen, the playlists and
-// videos held, the connections accepted and the proxy's port and tunnels. POST /test/seed adds playlists ({playlists: [{owner,
+// videos held, the connections accepted, the removals under way at once (the
+// most of them) and the proxy's port and tunnels. POST /test/seed adds playlists ({playlists: [{owner,
 // displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
@@ -28,7 +29,9 @@
 // open) or "429" (Retry-After 1; "429:N" asks for N seconds) for one upload
 // request with a body; ask: [...] the same for the questions (a PUT without
 // a body); add: [...] for adding a video to a playlist; update: [...] for
-// updating a playlist (PUT /api/v1/video-playlists/:id); token: ["503", ...]
+// updating a playlist (PUT /api/v1/video-playlists/:id); remove: [...] for
+// removing a playlist or one of its elements (DELETE), each held
+// removeDelayMs first, if set, so that removals overlap; token: ["503", ...]
 // for refreshing tokens; and {quota, maxChunkSize}); POST /test/reset
 // forgets all of it. Each upload request in the state names the body bytes
 // that reached the server (received), when it came (at, ms), and the
@@ -434,7 +437,26 @@ app.put('/api/v1/video-playlists/:id', async (req, res) => {
     res.type('json').status(204).end();
 });
 
-app.delete('/api/v1/video-playlists/:id', async (req, res) => {
+// Removals (DELETE of a playlist or an element) under way, and the most
+// there were at once since the last reset.
+let removals = { open: 0, most: 0 };
+
+// Holds a removal removeDelayMs, gives it the next remove fault, then runs it.
+function removal(handler) {
+    return async (req, res) => {
+        removals.most = Math.max(removals.most, ++removals.open);
+        try {
+            if (faults.removeDelayMs)
+                await new Promise(resolve => setTimeout(resolve, faults.removeDelayMs));
+            if (!answerFault(res, faults.remove?.shift()))
+                await handler(req, res);
+        } finally {
+            --removals.open;
+        }
+    };
+}
+
+app.delete('/api/v1/video-playlists/:id', removal(async (req, res) => {
     const token = await authenticated(req, res);
     const playlist = token && ownPlaylist(req, res, token.user);
     if (!playlist)
@@ -443,7 +465,7 @@ app.delete('/api/v1/video-playlists/:id', async (req, res) => {
         return fail(res, 400, undefined, 'Cannot delete a watch later playlist.');
     playlists.delete(playlist.id);
     res.status(204).end();
-});
+}));
 
 app.post('/api/v1/video-playlists/:id/videos', express.json(), async (req, res) => {
     const token = await authenticated(req, res);
@@ -459,7 +481,7 @@ app.post('/api/v1/video-playlists/:id/videos', express.json(), async (req, res) 
     res.json({ videoPlaylistElement: { id: element.id } });
 });
 
-app.delete('/api/v1/video-playlists/:id/videos/:elementId', async (req, res) => {
+app.delete('/api/v1/video-playlists/:id/videos/:elementId', removal(async (req, res) => {
     const token = await authenticated(req, res);
     const playlist = token && ownPlaylist(req, res, token.user);
     if (!playlist)
@@ -470,7 +492,7 @@ app.delete('/api/v1/video-playlists/:id/videos/:elementId', async (req, res) => 
     playlist.elements.splice(index, 1);
     touch(playlist);
     res.status(204).end();
-});
+}));
 
 // As PeerTube 6.3 checks and moves: positions from 1; the reorderLength
 // elements from startPosition go right after insertAfterPosition (0 = to
@@ -686,6 +708,7 @@ app.post('/test/reset', (req, res) => {
     playlists = new Map();
     videos = new Map();
     faults = { put: [], post: [] };
+    removals = { open: removals.open, most: removals.open };
     uploadLog = [];
     // Files of finished uploads go too: a benchmark sends gigabytes.
     for (const name of readdirSync(uploadDir))
@@ -742,7 +765,7 @@ app.post('/test/expire-access-tokens', (req, res) => {
 });
 
 app.get('/test/state', (req, res) => res.json({
-    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog, connections,
+    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog, connections, removals,
     proxy: { port: proxy.address().port, tunnels, refused: refusedTunnels },
     playlists: [...playlists.values()].map(p => ({
         ...playlistJson(p), owner: p.owner, elements: p.elements,

@@ -1,0 +1,122 @@
+#include "catalog_remove_bench.h"
+
+#include "bench_runner.h"
+#include "platform/catalog/local_catalog_store.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+std::nullopt_t failed(const QString &why)
+{
+    std::fprintf(stderr, "remove benchmark: %s\n", qPrintable(why));
+    return std::nullopt;
+}
+
+// The id of the catalog's largest playlist and its entries, in its order.
+std::optional<std::pair<qint64, QList<qint64>>> largestPlaylist(LocalCatalogStore &store)
+{
+    qint64 most = -1;
+    qint64 id = 0;
+    const auto listed = store.eachPlaylist(500, [&](const QList<LocalCatalogStore::Playlist> &page) {
+        for (const auto &p : page) {
+            if (p.videoCount > most) {
+                most = p.videoCount;
+                id = p.id;
+            }
+        }
+    });
+    if (!listed.ok())
+        return failed(listed.message);
+    QList<qint64> entries;
+    const auto read = store.eachVideo(id, 500, [&](const QList<LocalCatalogStore::Entry> &page) {
+        for (const auto &entry : page)
+            entries.append(entry.id);
+    });
+    if (!read.ok())
+        return failed(read.message);
+    return std::pair {id, entries};
+}
+
+// Removes count entries, spread evenly over the largest playlist, from a
+// fresh copy of seeded in folder; gives the milliseconds the removal took.
+std::optional<double> removeOnce(const QString &seeded, const QString &folder, int count, qsizetype *playlistSize)
+{
+    if (!copyFolder(seeded, folder))
+        return failed(u"cannot copy the catalog to %1"_qs.arg(folder));
+    std::optional<double> ms;
+    {
+        LocalCatalogStore store(folder);
+        if (const auto opened = store.open(); !opened.ok())
+            return failed(opened.message);
+        const auto playlist = largestPlaylist(store);
+        if (!playlist)
+            return std::nullopt;
+        const auto &[id, entries] = *playlist;
+        *playlistSize = entries.size();
+        if (entries.size() < count)
+            return failed(u"the playlist holds %1 entries, fewer than %2"_qs.arg(entries.size()).arg(count));
+        QList<qint64> asked;
+        for (int i = 0; i < count; ++i)
+            asked.append(entries.at(qsizetype(i) * entries.size() / count));
+        QElapsedTimer timer;
+        timer.start();
+        const auto removed = store.removeVideos(id, asked);
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!removed.ok())
+            return failed(removed.message);
+        qint64 total = 0;
+        QList<LocalCatalogStore::Entry> page;
+        if (!store.videos(id, 0, 1, &page, &total).ok() || total != entries.size() - count)
+            return failed(u"the playlist holds %1 entries after the removal, not %2"_qs.arg(total).arg(entries.size()
+                                                                                                       - count));
+    }
+    QDir(folder).removeRecursively();
+    return ms;
+}
+
+} // namespace
+
+CatalogRemoveBench::CatalogRemoveBench(Options options) : m_options(std::move(options)) { }
+
+QList<BenchRow> CatalogRemoveBench::run()
+{
+    const QString seeded = QDir(m_options.scratch).filePath(u"seeded"_qs);
+    if (!m_options.seed.fill(seeded))
+        return {};
+    QList<PairedRun> runs;
+    qsizetype playlistSize = 0;
+    for (int i = 0; i < m_options.runs; ++i) {
+        const auto manyMs = removeOnce(seeded, QDir(m_options.scratch).filePath(u"many-%1"_qs.arg(i)), m_options.many,
+                                       &playlistSize);
+        const auto fewMs =
+                removeOnce(seeded, QDir(m_options.scratch).filePath(u"few-%1"_qs.arg(i)), m_options.few, &playlistSize);
+        if (!manyMs || !fewMs)
+            return {};
+        runs.append({*manyMs, *fewMs});
+    }
+    const QString measure = u"remove %1 / %2 videos at once of a %3-entry playlist"_qs.arg(m_options.many)
+                                    .arg(m_options.few)
+                                    .arg(playlistSize);
+    return {BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 1.5)};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "bench_report.h"
+#include "catalog_seed.h"
+
+#include <QList>
+#include <QString>
+
+// Removing 1 000 entries of a 10 000-entry playlist at once against
+// removing 10 of it, taken in turn: the time of
+// LocalCatalogStore::removeVideos, its whole transaction from the media lock
+// to the commit and the files' removal after it, in this process. Each
+// removal runs on a fresh copy of one seeded catalog, so every run removes
+// from the full playlist; the entries asked are spread evenly over it.
+class CatalogRemoveBench {
+public:
+    struct Options {
+        CatalogSeed seed; // the catalog every run copies (its largest playlist is the one)
+        QString scratch;  // an empty folder for the catalog and its copies
+        int runs = 5;     // of each size (median taken)
+        int many = 1000;  // entries removed by the larger removal
+        int few = 10;     // and by the smaller
+    };
+
+    explicit CatalogRemoveBench(Options options);
+
+    // The row of many / few, or none when seeding or a removal failed (the reason is logged).
+    QList<BenchRow> run();
+
+private:
+    Options m_options;
+};
