@@ -281,6 +281,17 @@ UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
     auto *job = new UploadJob(playlistId, localFileOf(file), this);
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
     m_uploads->append(job);
+    QPointer<UploadJob> named(job);
+    onReader<QString>(
+            [playlistId](LocalCatalogStore &store) {
+                QString title;
+                store.findPlaylist(playlistId, &title);
+                return title;
+            },
+            [named](const std::optional<QString> &title) {
+                if (named && title)
+                    named->setPlaylistTitle(*title);
+            });
     m_queue.append(job);
     startNextUpload();
     return job;
