@@ -110,6 +110,9 @@ qt_add_qml_module(quorvell
         qml/widgets/TextController.qml
         qml/widgets/TextLink.qml
         qml/widgets/UploadCard.qml
+        qml/widgets/UploadRow.qml
+        qml/widgets/UploadsButton.qml
+        qml/widgets/UploadsPanel.qml
         qml/widgets/VideoCard.qml
         qml/view/CreatePlaylist.qml
         qml/view/DetailsPlaylist.qml

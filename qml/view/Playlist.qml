@@ -32,6 +32,7 @@ NavigationPage {
     header: PageAppBar {
         id: appBar
         title: playlists.searchOpen ? "" : playlists.title
+        uploadsShown: !playlists.searchOpen
         onBackTapped: {
             TabSelection.selectedTabIndex = 0;
             playlists.findNavigator()?.pushPage(Pages.bottomBarTab, {});
