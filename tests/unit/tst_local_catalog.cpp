@@ -212,8 +212,9 @@ private slots:
         QCOMPARE(job->reason(), u"Cancelled."_qs);
     }
 
-    // A job names its playlist for the uploads' panel; a failed one sent
-    // again is a new job, queued last, in the failed one's place.
+    // A job names its playlist for the uploads' panel, by its title after a
+    // rename too; a failed one sent again is a new job, queued last, in the
+    // failed one's place.
     void uploadsNameTheirPlaylistAndAFailedOneIsRetried()
     {
         QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
@@ -236,6 +237,9 @@ private slots:
         QCOMPARE(again->state(), UploadJob::Done);
         QCOMPARE(again->playlistTitle(), u"Trip"_qs);
         QCOMPARE(m_catalog->retryUpload(again), nullptr);
+        // Renamed, it is named anew.
+        QCOMPARE(answerOf(m_catalog->updatePlaylist(trip, u"  Road trip "_qs, {})).first, CatalogReply::Done);
+        QCOMPARE(again->playlistTitle(), u"Road trip"_qs);
     }
 
     // Leaving the app with a copy under way cuts it: no entry, no part file.

@@ -1,5 +1,6 @@
 #include "platform/catalog/local_catalog.h"
 
+#include "platform/catalog/catalog_rules.h"
 #include "platform/services/logging.h"
 
 #include <QDir>
@@ -239,9 +240,16 @@ CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &
 CatalogReply *LocalCatalog::updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile)
 {
     const QString thumbnail = localFileOf(thumbnailFile);
-    return change([id, title, thumbnail](LocalCatalogStore &store) {
+    CatalogReply *reply = change([id, title, thumbnail](LocalCatalogStore &store) {
         return store.updatePlaylist(id, title, thumbnail.isEmpty() ? std::nullopt : std::optional(thumbnail));
     });
+    // The uploads' panel names the playlist as it is called now.
+    connect(reply, &CatalogReply::finished, this, [this, reply, id, title] {
+        QString problem;
+        if (reply->outcome() == CatalogReply::Done)
+            m_uploads->namePlaylist(id, CatalogRules::title(title, &problem));
+    });
+    return reply;
 }
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)

@@ -95,6 +95,13 @@ QList<UploadJob *> UploadListModel::jobs() const
     return jobs;
 }
 
+void UploadListModel::namePlaylist(qint64 playlistId, const QString &title)
+{
+    for (UploadJob *job : jobs())
+        if (job->playlistId() == playlistId)
+            job->setPlaylistTitle(title);
+}
+
 void UploadListModel::summarise()
 {
     int running = 0;

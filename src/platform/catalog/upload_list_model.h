@@ -41,6 +41,8 @@ public:
     // Drops every job that is over.
     Q_INVOKABLE void clearFinished();
     QList<UploadJob *> jobs() const;
+    // Gives every job of playlistId the playlist's title (a new one after a rename).
+    void namePlaylist(qint64 playlistId, const QString &title);
 
     int running() const { return m_running; }
     int waiting() const { return m_waiting; }

@@ -453,7 +453,10 @@ CatalogReply *PeerTubeCatalog::updatePlaylist(qint64 id, const QString &title, c
                         [body = form.body](QNetworkAccessManager &network, const QNetworkRequest &r) {
                             return network.put(r, body);
                         },
-                        [this] { m_playlists->reload(); });
+                        [this, id, stored] {
+                            m_playlists->reload();
+                            m_uploads->namePlaylist(id, stored);
+                        });
             });
 }
 
