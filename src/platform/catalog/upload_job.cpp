@@ -61,6 +61,9 @@ void UploadJob::setReason(const QString &reason)
     if (isOver() || reason == m_reason)
         return;
     m_reason = reason;
+    // The rate after a wait is measured from its end, not over the stall.
+    if (!reason.isEmpty())
+        m_rate.clear();
     emit changed();
 }
 

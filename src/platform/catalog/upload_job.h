@@ -30,7 +30,8 @@ class UploadJob : public QObject {
     Q_PROPERTY(qint64 bytesDone READ bytesDone NOTIFY changed)
     Q_PROPERTY(qint64 bytesTotal READ bytesTotal NOTIFY changed)
     Q_PROPERTY(QString reason READ reason NOTIFY changed)
-    // Bytes per second over the last few seconds while it runs, else 0.
+    // Bytes per second over the last few seconds while it runs and moves;
+    // 0 while it waits (a reason says why) or does not run.
     Q_PROPERTY(double rate READ rate NOTIFY changed)
 
 public:
@@ -49,7 +50,7 @@ public:
     qint64 bytesDone() const { return m_done; }
     qint64 bytesTotal() const { return m_total; }
     QString reason() const { return m_reason; }
-    double rate() const { return m_state == Running ? m_rate.bytesPerSecond() : 0.0; }
+    double rate() const { return m_state == Running && m_reason.isEmpty() ? m_rate.bytesPerSecond() : 0.0; }
     bool isOver() const { return m_state == Done || m_state == Failed || m_state == Cancelled; }
 
     // Asks the job to stop; a job that is over stays as it is.
