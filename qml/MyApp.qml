@@ -21,7 +21,7 @@ ApplicationWindow {
 
     // Whether an upload runs or waits: leaving then asks first.
     readonly property UploadListModel uploads: (PlatformServices.catalog?.uploads ?? null) as UploadListModel
-    readonly property bool uploadsUnderWay: (app.uploads?.running ?? 0) + (app.uploads?.waiting ?? 0) > 0
+    readonly property bool uploadsUnderWay: (app.uploads?.underWay ?? 0) > 0
     // Set once the user chose to leave with uploads under way; never cleared.
     property bool leaveConfirmed: false
     readonly property string uploadsQuestion: "Uploads are still running. Quit anyway?"

@@ -76,7 +76,7 @@ NavigationPage {
     }
 
     readonly property UploadListModel uploads: (PlatformServices.catalog?.uploads ?? null) as UploadListModel
-    readonly property bool uploadsUnderWay: (shell.uploads?.running ?? 0) + (shell.uploads?.waiting ?? 0) > 0
+    readonly property bool uploadsUnderWay: (shell.uploads?.underWay ?? 0) > 0
 
     // Whether letting the back action go ends the app (no screen below).
     function leavesApp(): bool {

@@ -16,7 +16,7 @@ AbstractButton {
     readonly property int running: button.uploads?.running ?? 0
     readonly property int waiting: button.uploads?.waiting ?? 0
     readonly property int failed: button.uploads?.failed ?? 0
-    readonly property int active: button.running + button.waiting
+    readonly property int active: button.uploads?.underWay ?? 0
     // What the button says, to a screen reader and in its tooltip.
     readonly property string summary: {
         if (button.active > 0)

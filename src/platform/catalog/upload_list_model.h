@@ -18,6 +18,8 @@ class UploadListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(int running READ running NOTIFY summaryChanged)
     Q_PROPERTY(int waiting READ waiting NOTIFY summaryChanged)
+    // Jobs running or waiting: what leaving the app would cut short.
+    Q_PROPERTY(int underWay READ underWay NOTIFY summaryChanged)
     // Jobs that are done, failed or cancelled.
     Q_PROPERTY(int finished READ finished NOTIFY summaryChanged)
     // Of those, the ones that failed.
@@ -46,6 +48,7 @@ public:
 
     int running() const { return m_running; }
     int waiting() const { return m_waiting; }
+    int underWay() const { return m_running + m_waiting; }
     int finished() const { return m_finished; }
     int failed() const { return m_failed; }
     double progress() const { return m_progress; }
