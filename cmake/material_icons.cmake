@@ -3,8 +3,8 @@
 
 set(MATERIAL_ICONS_DIR ${QUORVELL_THIRD_PARTY_DIR}/@material-design-icons/svg)
 set(MATERIAL_ICONS_FILLED
-    add arrow_back arrow_back_ios_new check_circle close delete edit more_vert search email error fullscreen fullscreen_exit home image lock
-    person pin play_arrow playlist_add playlist_play visibility visibility_off)
+    add arrow_back arrow_back_ios_new check_circle close delete edit more_vert search email error fullscreen fullscreen_exit home image
+    lock person pin play_arrow playlist_add playlist_play refresh upload visibility visibility_off)
 # playlist_play is also outlined so the tab bar never asks for a missing glyph
 # while its icon's name and style change one after the other.
 set(MATERIAL_ICONS_OUTLINED home playlist_add playlist_play)

@@ -18,7 +18,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
     src/platform/catalog/title_search.cpp src/platform/catalog/title_search.h
-    src/platform/catalog/catalog_service.h
+    src/platform/catalog/catalog_service.cpp src/platform/catalog/catalog_service.h
     src/platform/catalog/content_digest.cpp src/platform/catalog/content_digest.h
     src/platform/catalog/local_catalog.cpp src/platform/catalog/local_catalog.h
     src/platform/catalog/paged_list_model.cpp src/platform/catalog/paged_list_model.h
@@ -26,6 +26,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/upload_job.cpp src/platform/catalog/upload_job.h
     src/platform/catalog/upload_list_model.cpp src/platform/catalog/upload_list_model.h
     src/platform/catalog/upload_queue.cpp src/platform/catalog/upload_queue.h
+    src/platform/catalog/transfer_rate.cpp src/platform/catalog/transfer_rate.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
@@ -113,6 +114,9 @@ qt_add_qml_module(quorvell
         qml/widgets/TextController.qml
         qml/widgets/TextLink.qml
         qml/widgets/UploadCard.qml
+        qml/widgets/UploadRow.qml
+        qml/widgets/UploadsButton.qml
+        qml/widgets/UploadsPanel.qml
         qml/widgets/VideoCard.qml
         qml/view/CreatePlaylist.qml
         qml/view/DetailsPlaylist.qml

@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::require(channel.id > 0, "a channel has an id");
     }
 
+    fuzz::require(readPlaylistTitle(body).size() <= body.size(), "a playlist's title comes from the answer");
+
     const QString problem = problemOf(status, body);
     fuzz::require(problem.endsWith(u"HTTP status %1"_qs.arg(status))
                           || problem.endsWith(u"HTTP status %1)"_qs.arg(status)),

@@ -17,8 +17,65 @@ ApplicationWindow {
     width: initialGeometry.width
     height: initialGeometry.height
     visible: true
-    onClosing: WindowGeometry.save(app)
     title: ""
+
+    // Whether an upload runs or waits: leaving then asks first.
+    readonly property UploadListModel uploads: (PlatformServices.catalog?.uploads ?? null) as UploadListModel
+    readonly property bool uploadsUnderWay: (app.uploads?.underWay ?? 0) > 0
+    // Set once the user chose to leave with uploads under way; never cleared.
+    property bool leaveConfirmed: false
+    readonly property string uploadsQuestion: "Uploads are still running. Quit anyway?"
+    // Whether that question is open: asking again shows it once.
+    property bool uploadsQuestionOpen: false
+
+    // The window's close control asks too. On "Yes", the local catalog cuts
+    // its copies and cleans up as it goes down; PeerTube uploads stay in
+    // their journal, untouched on the server, and go on at the next start.
+    onClosing: close => {
+        if (app.uploadsUnderWay && !app.leaveConfirmed) {
+            close.accepted = false;
+            app.askAboutUploads();
+            return;
+        }
+        WindowGeometry.save(app);
+    }
+
+    // Every way out of the app but the window's close control comes here.
+    function leave(): void {
+        if (app.uploadsUnderWay && !app.leaveConfirmed) {
+            app.askAboutUploads();
+            return;
+        }
+        app.quitNow();
+    }
+
+    function quitNow(): void {
+        WindowGeometry.save(app);
+        Qt.quit();
+    }
+
+    function askAboutUploads(): void {
+        if (app.uploadsQuestionOpen)
+            return;
+        app.uploadsQuestionOpen = true;
+        const dialog = uploadsQuestionComponent.createObject(app.contentItem) as ExitDialog;
+        dialog.closed.connect(() => {
+            if (app)
+                app.uploadsQuestionOpen = false;
+        });
+        dialog.open();
+    }
+    Component {
+        id: uploadsQuestionComponent
+        ExitDialog {
+            objectName: "uploadsQuestion"
+            question: app.uploadsQuestion
+            onExitChosen: {
+                app.leaveConfirmed = true;
+                app.quitNow();
+            }
+        }
+    }
 
     // Light whatever the system prefers; there is no dark theme. The locale
     // (English, United States) is the process default, set before loading.
@@ -69,10 +126,7 @@ ApplicationWindow {
             objectName: "navigator"
             anchors.fill: parent
             initialItem: Pages.splashPage
-            onExitRequested: {
-                WindowGeometry.save(app);
-                Qt.quit();
-            }
+            onExitRequested: app.leave()
         }
 
         // Short outcomes of what screens did, over every screen.

@@ -8,7 +8,8 @@ import Quorvell
 // The main shell of a signed-in administrator: the dashboard or the
 // playlists, chosen by the process-wide tab index, above a bottom bar. The
 // back action returns from Playlist to Home, and on Home asks before
-// leaving the app.
+// leaving the app; while uploads are under way, the app's own question
+// about them asks in its place.
 NavigationPage {
     id: shell
     objectName: "shell"
@@ -60,6 +61,10 @@ NavigationPage {
             answer(false);
             return;
         }
+        if (shell.leavesApp() && shell.uploadsUnderWay) {
+            answer(true);
+            return;
+        }
         const dialog = exitQuestion.createObject(shell) as ExitDialog;
         // When the app goes down with the question open, the dialog closes
         // after the shell's ids are cleared: nobody waits for an answer then.
@@ -68,6 +73,14 @@ NavigationPage {
                 answer(shell.exitConfirmed);
         });
         dialog.open();
+    }
+
+    readonly property UploadListModel uploads: (PlatformServices.catalog?.uploads ?? null) as UploadListModel
+    readonly property bool uploadsUnderWay: (shell.uploads?.underWay ?? 0) > 0
+
+    // Whether letting the back action go ends the app (no screen below).
+    function leavesApp(): bool {
+        return (shell.findNavigator()?.depth ?? 1) === 1;
     }
 
     // A change of window size lays the shell out again, as any rebuild does.

@@ -92,6 +92,11 @@ NavigationPage {
                     font.weight: Font.DemiBold
                     color: ColorConstants.black
                 }
+
+                UploadsButton {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
 
             RowLayout {

@@ -38,6 +38,7 @@ NavigationPage {
     header: PageAppBar {
         id: appBar
         title: playlists.selecting ? selection.count + " selected" : playlists.searchOpen ? "" : playlists.title
+        uploadsShown: !playlists.searchOpen
         onBackTapped: {
             if (playlists.selecting) {
                 selection.clear();

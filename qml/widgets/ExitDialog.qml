@@ -10,6 +10,9 @@ import Quorvell
 QuestionDialog {
     id: exitDialog
 
+    // What it asks.
+    property string question: "Are you sure to exit app?"
+
     signal exitChosen()
 
     closePolicy: Popup.CloseOnEscape
@@ -30,7 +33,7 @@ QuestionDialog {
     Label {
         objectName: "exitTitle"
         Layout.fillWidth: true
-        text: "Are you sure to exit app?"
+        text: exitDialog.question
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 17

@@ -5,13 +5,15 @@ import QtQuick.Controls.Material
 import Quorvell
 
 // The white app bar of the playlist screens: a centred title and, at the
-// start, a back chevron in a small outlined box; at the end, whatever the
-// screen puts inside it.
+// start, a back chevron in a small outlined box; at the end, the uploads'
+// button (while there are uploads) and whatever the screen puts inside it.
 ToolBar {
     id: bar
 
     required property string title
     default property alias trailing: trailingSlot.data
+    // Off while the screen needs the bar's room (an open search field).
+    property bool uploadsShown: true
 
     signal backTapped()
 
@@ -48,11 +50,20 @@ ToolBar {
     }
 
     Row {
-        id: trailingSlot
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
+
+        UploadsButton {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.uploadsShown && hasJobs
+        }
+        Row {
+            id: trailingSlot
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+        }
     }
 
     Label {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Quorvell
+import QuorvellTest
 
 TestCase {
     id: testCase
@@ -122,6 +123,33 @@ TestCase {
         answerExit("confirmAction");
         compare(exitSpy.count, 1);
         verify(navigator.currentItem.exitConfirmed);
+    }
+
+    // With uploads under way, leaving the app is the app's question (about
+    // them), asked once; a shell stacked on another still asks its own.
+    function test_uploadsUnderWayLeaveTheQuestionToTheApp() {
+        const catalog = TestServices.useFakeCatalog();
+        try {
+            const navigator = start();
+            const first = navigator.currentItem;
+            catalog.sendVideo(catalog.addPlaylist("Morning"), "/nowhere/clip.mp4");
+            keyClick(Qt.Key_Escape);
+            compare(exitSpy.count, 1);
+            compare(exitDialogs().length, 0);
+
+            mouseClick(findChild(first, "playlistTab"));
+            mouseClick(findChild(bodyOf(first), "backControl"));
+            tryCompare(navigator, "depth", 2);
+            tryCompare(navigator, "busy", false);
+            keyClick(Qt.Key_Escape);
+            tryVerify(() => exitDialogs().length === 1);
+            compare(findChild(exitDialogs()[0], "exitTitle").text, "Are you sure to exit app?");
+            answerExit("dismissAction");
+            compare(exitSpy.count, 1);
+        } finally {
+            // The other tests run over a real catalog without uploads, as the host's is.
+            TestServices.useLocalCatalog();
+        }
     }
 
     function test_backActionOnTheQuestionClosesItWithoutLeaving() {

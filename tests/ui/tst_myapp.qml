@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
 import Quorvell
+import QuorvellTest
 
 // Runs with a dark Material preference and a German system locale in the
 // environment (see tests/CMakeLists.txt): the root must stay light and en_US.
@@ -89,5 +90,84 @@ TestCase {
         first.close();
         const next = createApp();
         compare(Qt.rect(next.x, next.y, next.width, next.height), Qt.rect(30, 40, 500, 400));
+    }
+
+    // The app as it is, but for the last step of leaving, which would end
+    // the test run: it is counted instead.
+    Component {
+        id: countedQuitComponent
+        MyApp {
+            property int quits: 0
+            function quitNow(): void {
+                quits += 1;
+            }
+        }
+    }
+
+    function uploadsQuestions(app) {
+        const overlay = app.Overlay.overlay;
+        const found = [];
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const title = findChild(overlay.children[i], "exitTitle");
+            if (title && title.text === "Uploads are still running. Quit anyway?")
+                found.push(overlay.children[i]);
+        }
+        return found;
+    }
+
+    function answerUploadsQuestion(app, action) {
+        tryVerify(() => uploadsQuestions(app).length === 1);
+        const question = findChild(app.contentItem, "uploadsQuestion");
+        tryVerify(() => question.opened);
+        mouseClick(findChild(uploadsQuestions(app)[0], action));
+        tryVerify(() => uploadsQuestions(app).length === 0);
+    }
+
+    function test_leavingWithUploadsUnderWayAsksFirst_data() {
+        return [
+            { tag: "the back action past the first page", leave: app => app.navigator.exitRequested() },
+            { tag: "the window's close control", leave: app => app.close() },
+        ];
+    }
+
+    function test_leavingWithUploadsUnderWayAsksFirst(data) {
+        const catalog = TestServices.useFakeCatalog();
+        const app = createTemporaryObject(countedQuitComponent, testCase);
+        tryVerify(() => app.visible);
+        const playlist = catalog.addPlaylist("Morning");
+        const running = catalog.sendVideo(playlist, "/nowhere/running.mp4");
+        catalog.moveUpload(running, 1, 10);
+        catalog.sendVideo(playlist, "/nowhere/waiting.mp4");
+
+        data.leave(app);
+        answerUploadsQuestion(app, "dismissAction");
+        verify(app.visible);
+        compare(app.quits, 0);
+        compare(running.state, UploadJob.Running);
+
+        data.leave(app);
+        answerUploadsQuestion(app, "confirmAction");
+        compare(app.quits, 1);
+        // Asked once, answered once: leaving goes on without asking again.
+        app.close();
+        tryVerify(() => !app.visible);
+        compare(uploadsQuestions(app).length, 0);
+    }
+
+    // With nothing running or waiting (finished jobs do not count), the app
+    // leaves at once.
+    function test_leavingWithoutUploadsUnderWayAsksNothing() {
+        const catalog = TestServices.useFakeCatalog();
+        const app = createTemporaryObject(countedQuitComponent, testCase);
+        tryVerify(() => app.visible);
+        const playlist = catalog.addPlaylist("Morning");
+        catalog.endUpload(catalog.sendVideo(playlist, "/nowhere/done.mp4"), UploadJob.Done);
+        catalog.endUpload(catalog.sendVideo(playlist, "/nowhere/failed.mp4"), UploadJob.Failed, "No.");
+
+        app.navigator.exitRequested();
+        compare(app.quits, 1);
+        app.close();
+        tryVerify(() => !app.visible);
+        compare(uploadsQuestions(app).length, 0);
     }
 }

@@ -136,6 +136,24 @@ TestCase {
         tryVerify(() => titles(navigator).length === 3);
     }
 
+    // The open field takes the room of the uploads' button, which is back
+    // once it closes; the field stays clear of the back control.
+    function test_theOpenFieldTakesTheUploadsButtonsRoom() {
+        const navigator = start();
+        const page = navigator.currentItem;
+        catalog.sendVideo(catalog.addPlaylist("Late"), "/nowhere/clip.mp4");
+        const uploads = findChild(page.header, "uploadsButton");
+        verify(uploads.visible);
+        mouseClick(findChild(page, "searchButton"));
+        verify(!uploads.visible);
+        const field = findChild(page, "searchField");
+        const back = findChild(page.header, "backControl");
+        verify(field.mapToItem(page.header, 0, 0).x >= back.x + back.width,
+               `field at ${field.mapToItem(page.header, 0, 0).x}`);
+        mouseClick(findChild(page, "searchButton"));
+        verify(uploads.visible);
+    }
+
     function test_theMenuOpensThreeWays_data() {
         const ways = [
             { way: "right click" },

@@ -3,6 +3,7 @@
 #include "test_files.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QJSEngine>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -245,6 +246,61 @@ private slots:
         QTRY_VERIFY(job->isOver());
         QCOMPARE(job->state(), UploadJob::Cancelled);
         QCOMPARE(job->reason(), u"Cancelled."_qs);
+    }
+
+    // A job names its playlist for the uploads' panel, by its title after a
+    // rename too; a failed one sent again is a new job, queued last, in the
+    // failed one's place.
+    void uploadsNameTheirPlaylistAndAFailedOneIsRetried()
+    {
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const qint64 trip = value(m_catalog->playlists(), 0, "id").toLongLong();
+        const QString late = m_dir->filePath(u"late.mp4"_qs);
+
+        UploadJob *failed = m_catalog->sendVideo(trip, late);
+        QTRY_VERIFY(failed->isOver());
+        QCOMPARE(failed->state(), UploadJob::Failed);
+        QCOMPARE(failed->playlistTitle(), u"Trip"_qs);
+        QVERIFY(writeFile(late, "frames at last"));
+        UploadJob *again = m_catalog->retryUpload(failed);
+        QVERIFY(again && again != failed);
+        auto *uploads = qobject_cast<UploadListModel *>(m_catalog->uploads());
+        QCOMPARE(uploads->jobs(), QList<UploadJob *> {again});
+        QCOMPARE(again->file(), late);
+        QCOMPARE(again->playlistId(), trip);
+        QTRY_VERIFY(again->isOver());
+        QCOMPARE(again->state(), UploadJob::Done);
+        QCOMPARE(again->playlistTitle(), u"Trip"_qs);
+        QCOMPARE(m_catalog->retryUpload(again), nullptr);
+        // Renamed, it is named anew.
+        QCOMPARE(answerOf(m_catalog->updatePlaylist(trip, u"  Road trip "_qs, {})).first, CatalogReply::Done);
+        QCOMPARE(again->playlistTitle(), u"Road trip"_qs);
+    }
+
+    // Leaving the app with a copy under way cuts it: no entry, no part file.
+    void closingMidCopyLeavesNothingBehind()
+    {
+        QCOMPARE(answerOf(m_catalog->createPlaylist(u"Trip"_qs, {})).first, CatalogReply::Done);
+        QTRY_COMPARE(m_catalog->playlists()->rowCount(), 1);
+        const qint64 trip = value(m_catalog->playlists(), 0, "id").toLongLong();
+        const QString big = m_dir->filePath(u"big.mp4"_qs);
+        QVERIFY(writeFile(big, QByteArray(96 * 1024 * 1024, 'b')));
+        UploadJob *running = m_catalog->sendVideo(trip, big);
+        m_catalog->sendVideo(trip, big);
+        QTRY_VERIFY(running->bytesDone() > 0);
+        QVERIFY(running->bytesDone() < running->bytesTotal());
+        m_catalog.reset();
+
+        QCOMPARE(QDir(folder() + u"/media/tmp"_qs).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        LocalCatalogStore check(folder());
+        QVERIFY(check.open().ok());
+        QStringList problems;
+        QVERIFY2(check.check(&problems).ok(), qPrintable(problems.join(u'\n')));
+        QList<LocalCatalogStore::Entry> entries;
+        qint64 total = -1;
+        QVERIFY(check.videos(trip, 0, 10, &entries, &total).ok());
+        QCOMPARE(total, 0);
     }
 
     void removalsOfSeveral_data()

@@ -1073,6 +1073,8 @@ private slots:
             const auto first = catalogWith({}, journal);
             UploadJob *job = first->sendVideo(playlist, file);
             QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
+            // The uploads' panel names the playlist.
+            QTRY_COMPARE(job->playlistTitle(), u"Trips"_qs);
         }
         const QByteArray kept = fileBytes(journal);
         const QString uploadId = uploadLog().at(1)[u"uploadId"_qs].toString();
@@ -1124,6 +1126,7 @@ private slots:
             return;
         }
         QCOMPARE(job->playlistId(), playlist);
+        QTRY_COMPARE(job->playlistTitle(), u"Trips"_qs);
         QCOMPARE(finished(job), UploadJob::Done);
         // Checked once, before its session began.
         QCOMPARE(m_probes->checks.loadRelaxed(), checksBefore);

@@ -80,6 +80,10 @@ public:
     // when the move is refused or fails.
     Q_INVOKABLE virtual CatalogReply *moveVideo(qint64 playlistId, qint64 entryId, int index) = 0;
     Q_INVOKABLE virtual UploadJob *sendVideo(qint64 playlistId, const QString &file) = 0;
+    // Sends a failed job's file to its playlist again: a new job, queued
+    // behind the others and listed last, takes the failed one's place in
+    // uploads(). nullptr (and nothing done) for a job that has not failed.
+    Q_INVOKABLE UploadJob *retryUpload(UploadJob *job);
     // Tries again to open a catalog that had a problem.
     Q_INVOKABLE virtual void retry() = 0;
     // Asks again whether a live is on the air; live changes when it knows.

@@ -1,5 +1,6 @@
 #include "platform/catalog/local_catalog.h"
 
+#include "platform/catalog/catalog_rules.h"
 #include "platform/services/logging.h"
 
 #include <QDir>
@@ -249,9 +250,16 @@ CatalogReply *LocalCatalog::createPlaylist(const QString &title, const QString &
 CatalogReply *LocalCatalog::updatePlaylist(qint64 id, const QString &title, const QString &thumbnailFile)
 {
     const QString thumbnail = localFileOf(thumbnailFile);
-    return change([id, title, thumbnail](LocalCatalogStore &store) {
+    CatalogReply *reply = change([id, title, thumbnail](LocalCatalogStore &store) {
         return store.updatePlaylist(id, title, thumbnail.isEmpty() ? std::nullopt : std::optional(thumbnail));
     });
+    // The uploads' panel names the playlist as it is called now.
+    connect(reply, &CatalogReply::finished, this, [this, reply, id, title] {
+        QString problem;
+        if (reply->outcome() == CatalogReply::Done)
+            m_uploads->namePlaylist(id, CatalogRules::title(title, &problem));
+    });
+    return reply;
 }
 
 CatalogReply *LocalCatalog::removePlaylist(qint64 id)
@@ -326,6 +334,17 @@ UploadJob *LocalCatalog::sendVideo(qint64 playlistId, const QString &file)
     auto *job = new UploadJob(playlistId, localFileOf(file), this);
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
     m_uploads->append(job);
+    QPointer<UploadJob> named(job);
+    onReader<QString>(
+            [playlistId](LocalCatalogStore &store) {
+                QString title;
+                store.findPlaylist(playlistId, &title);
+                return title;
+            },
+            [named](const std::optional<QString> &title) {
+                if (named && title)
+                    named->setPlaylistTitle(*title);
+            });
     m_queue.append(job);
     startNextUpload();
     return job;

@@ -446,15 +446,17 @@ LocalCatalogStore::Result LocalCatalogStore::storeThumbnail(const QImage &pictur
     return {};
 }
 
-LocalCatalogStore::Result LocalCatalogStore::findPlaylist(qint64 id)
+LocalCatalogStore::Result LocalCatalogStore::findPlaylist(qint64 id, QString *title)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT 1 FROM playlists WHERE id = ?"));
+    query.prepare(QStringLiteral("SELECT title FROM playlists WHERE id = ?"));
     query.addBindValue(id);
     if (!query.exec())
         return failed(QStringLiteral("Cannot find the playlist"), query.lastError().text());
     if (!query.next())
         return {Result::Refused, QStringLiteral("There is no such playlist any more.")};
+    if (title)
+        *title = query.value(0).toString();
     return {};
 }
 

@@ -94,8 +94,9 @@ public:
     // A number that changes whenever another connection commits a change.
     qint64 dataVersion();
 
-    // Ok when the playlist is there; Refused when it is not (any more).
-    Result findPlaylist(qint64 id);
+    // Ok when the playlist is there, giving its title when asked; Refused
+    // when it is not (any more).
+    Result findPlaylist(qint64 id, QString *title = nullptr);
     Result createPlaylist(const QString &title, const QString &thumbnailFile);
     // Gives the playlist a new title, a new thumbnail, or both (what is not
     // given stays) in one transaction; the old thumbnail's file goes once

@@ -5,6 +5,20 @@
 UploadJob::UploadJob(qint64 playlistId, const QString &file, QObject *parent)
     : QObject(parent), m_playlistId(playlistId), m_file(file), m_title(QFileInfo(file).completeBaseName())
 {
+    m_clock.start();
+}
+
+QString UploadJob::fileName() const
+{
+    return QFileInfo(m_file).fileName();
+}
+
+void UploadJob::setPlaylistTitle(const QString &title)
+{
+    if (title == m_playlistTitle)
+        return;
+    m_playlistTitle = title;
+    emit changed();
 }
 
 void UploadJob::cancel()
@@ -38,6 +52,7 @@ void UploadJob::setProgress(qint64 done, qint64 total)
         return;
     m_done = done;
     m_total = total;
+    m_rate.add(m_clock.elapsed(), done);
     emit changed();
 }
 
@@ -46,6 +61,9 @@ void UploadJob::setReason(const QString &reason)
     if (isOver() || reason == m_reason)
         return;
     m_reason = reason;
+    // The rate after a wait is measured from its end, not over the stall.
+    if (!reason.isEmpty())
+        m_rate.clear();
     emit changed();
 }
 

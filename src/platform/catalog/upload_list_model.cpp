@@ -1,5 +1,7 @@
 #include "platform/catalog/upload_list_model.h"
 
+#include <QFileInfo>
+
 int UploadListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_jobs.size());
@@ -44,8 +46,15 @@ void UploadListModel::append(UploadJob *job)
         const qsizetype at = m_jobs.indexOf(job);
         if (at >= 0)
             emit dataChanged(index(int(at)), index(int(at)));
+        summarise();
+    });
+    // A job may go without being dismissed (its service went first).
+    connect(job, &QObject::destroyed, this, [this, job] {
+        m_sizes.remove(job);
+        summarise();
     });
     emit countChanged();
+    summarise();
 }
 
 void UploadListModel::dismiss(UploadJob *job)
@@ -58,4 +67,78 @@ void UploadListModel::dismiss(UploadJob *job)
     endRemoveRows();
     job->deleteLater();
     emit countChanged();
+    summarise();
+}
+
+void UploadListModel::clearFinished()
+{
+    for (qsizetype at = m_jobs.size() - 1; at >= 0; --at) {
+        UploadJob *job = m_jobs.at(at);
+        if (job && !job->isOver())
+            continue;
+        beginRemoveRows({}, int(at), int(at));
+        m_jobs.removeAt(at);
+        endRemoveRows();
+        if (job)
+            job->deleteLater();
+    }
+    emit countChanged();
+    summarise();
+}
+
+QList<UploadJob *> UploadListModel::jobs() const
+{
+    QList<UploadJob *> jobs;
+    for (const QPointer<UploadJob> &job : m_jobs)
+        if (job)
+            jobs.append(job);
+    return jobs;
+}
+
+void UploadListModel::namePlaylist(qint64 playlistId, const QString &title)
+{
+    for (UploadJob *job : jobs())
+        if (job->playlistId() == playlistId)
+            job->setPlaylistTitle(title);
+}
+
+void UploadListModel::summarise()
+{
+    int running = 0;
+    int waiting = 0;
+    int finished = 0;
+    int failed = 0;
+    qint64 done = 0;
+    qint64 total = 0;
+    for (const QPointer<UploadJob> &job : std::as_const(m_jobs)) {
+        if (!job)
+            continue;
+        if (job->isOver()) {
+            ++finished;
+            failed += job->state() == UploadJob::Failed ? 1 : 0;
+            continue;
+        }
+        ++(job->state() == UploadJob::Running ? running : waiting);
+        // Before its first progress a job knows no total: its file's size
+        // stands in, read once.
+        qint64 size = job->bytesTotal();
+        if (size <= 0) {
+            auto known = m_sizes.constFind(job.get());
+            if (known == m_sizes.cend())
+                known = m_sizes.insert(job.get(), QFileInfo(job->file()).size());
+            size = *known;
+        }
+        done += std::min(job->bytesDone(), size);
+        total += size;
+    }
+    const double progress = total > 0 ? double(done) / double(total) : 0.0;
+    if (running == m_running && waiting == m_waiting && finished == m_finished && failed == m_failed
+        && progress == m_progress)
+        return;
+    m_running = running;
+    m_waiting = waiting;
+    m_finished = finished;
+    m_failed = failed;
+    m_progress = progress;
+    emit summaryChanged();
 }

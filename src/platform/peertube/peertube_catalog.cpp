@@ -227,6 +227,7 @@ void PeerTubeCatalog::onTokensChanged()
     m_account.reset();
     if (signedIn) {
         refreshAll();
+        nameUploadPlaylists();
         UploadJob *checked = std::exchange(m_checkedWhileSignedOut, nullptr);
         if (checked && checked == m_queue.running() && !checked->isOver()) {
             checked->setReason({});
@@ -452,7 +453,10 @@ CatalogReply *PeerTubeCatalog::updatePlaylist(qint64 id, const QString &title, c
                         [body = form.body](QNetworkAccessManager &network, const QNetworkRequest &r) {
                             return network.put(r, body);
                         },
-                        [this] { m_playlists->reload(); });
+                        [this, id, stored] {
+                            m_playlists->reload();
+                            m_uploads->namePlaylist(id, stored);
+                        });
             });
 }
 
@@ -671,8 +675,32 @@ UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
     m_journal.put(entry);
     keepJournaledUntilOver(job, entry);
     m_queue.append(job);
+    nameUploadPlaylists();
     startNextUpload();
     return job;
+}
+
+void PeerTubeCatalog::nameUploadPlaylists()
+{
+    if (!m_signedIn)
+        return;
+    for (UploadJob *job : m_uploads->jobs()) {
+        const qint64 id = job->playlistId();
+        if (job->isOver() || !job->playlistTitle().isEmpty() || m_naming.contains(id))
+            continue;
+        // One question per playlist, however many files go to it.
+        m_naming.insert(id);
+        get(u"/video-playlists/%1"_qs.arg(id), {}, [this, id](QNetworkReply *answer) {
+            m_naming.remove(id);
+            // Unless it is found, the panel names the playlist by its id.
+            const QString title = httpStatusOf(answer) == 200 ? readPlaylistTitle(readWholeAnswer(answer)) : QString();
+            if (title.isEmpty())
+                return;
+            for (UploadJob *named : m_uploads->jobs())
+                if (named->playlistId() == id && named->playlistTitle().isEmpty())
+                    named->setPlaylistTitle(title);
+        });
+    }
 }
 
 void PeerTubeCatalog::startNextUpload()

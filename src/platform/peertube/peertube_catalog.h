@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 
 #include <functional>
@@ -109,6 +110,9 @@ private:
     void deleteSentVideo(qint64 videoId);
     void endUpload(UploadJob *job, UploadJob::State state, const QString &reason);
     void resumeJournaledUploads();
+    // Asks the instance for the title of each unfinished job's playlist that
+    // has none yet; only once signed in.
+    void nameUploadPlaylists();
     // Keeps job's entry, already in the journal, there until the job ends.
     void keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry);
 
@@ -123,6 +127,7 @@ private:
     QPointer<UploadJob> m_checkedWhileSignedOut; // the running job, checked, waiting for a sign-in
     PeerTubeUploadJournal m_journal;
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
+    QSet<qint64> m_naming; // playlists whose titles are being asked for, for the uploads' panel
     std::optional<PeerTubeAccount> m_account;
     std::optional<qint64> m_chunkCap; // the instance's, once asked
     bool m_signedIn = false;

@@ -168,6 +168,11 @@ QString problemOf(int httpStatus, const QByteArray &body)
     return reason.isEmpty() ? status : QStringLiteral("%1 (%2)").arg(reason, status);
 }
 
+QString readPlaylistTitle(const QByteArray &body)
+{
+    return playlistRowOf(objectOf(body), {}).at(1).toString();
+}
+
 qint64 readCreatedId(const QByteArray &body, const QString &key)
 {
     return idOf(objectOf(body).value(key).toObject().value(u"id"));

@@ -52,6 +52,10 @@ bool isLiveOnAir(const QJsonObject &video);
 // body, or else the status alone.
 QString problemOf(int httpStatus, const QByteArray &body);
 
+// The title of a playlist, from GET /api/v1/video-playlists/:id; empty
+// when the answer has none.
+QString readPlaylistTitle(const QByteArray &body);
+
 // The id under key in an answer such as {"videoPlaylist": {"id": 7}}, or 0.
 qint64 readCreatedId(const QByteArray &body, const QString &key);
 

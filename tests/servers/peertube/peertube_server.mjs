@@ -363,6 +363,13 @@ app.get('/api/v1/accounts/:name/video-playlists', async (req, res) => {
     page(req, res, items.map(playlistJson));
 });
 
+app.get('/api/v1/video-playlists/:id', async (req, res) => {
+    const token = await authenticated(req, res);
+    const playlist = token && ownPlaylist(req, res, token.user);
+    if (playlist)
+        res.json(playlistJson(playlist));
+});
+
 app.get('/api/v1/video-playlists/:id/videos', async (req, res) => {
     const token = await authenticated(req, res);
     const playlist = token && ownPlaylist(req, res, token.user);

@@ -322,6 +322,9 @@ UploadJob *FakeCatalogService::sendVideo(qint64 playlistId, const QString &file)
     emit changed();
     auto *job = new UploadJob(playlistId, localFileOf(file), this);
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+    // As a real catalog does once it has looked the playlist up.
+    if (const Playlist *playlist = find(playlistId))
+        job->setPlaylistTitle(playlist->title);
     m_uploads->append(job);
     return job;
 }
