@@ -174,6 +174,7 @@ NavigationPage {
         id: removalQuestion
         Alert {
             id: question
+            objectName: "removalQuestion"
             required property var entryIds
             required property string videoTitle
             message: question.entryIds.length > 1

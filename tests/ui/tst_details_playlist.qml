@@ -237,7 +237,10 @@ TestCase {
         touch.press(0, card, card.width / 2, card.height / 2).commit();
         tryVerify(() => openAlerts().length > 0);
         touch.release(0, card, card.width / 2, card.height / 2).commit();
-        keyClick(Qt.Key_Escape);
+        // Answered by its own button: how Escape reaches a question is
+        // another test's.
+        tryVerify(() => findChild(details, "removalQuestion")?.opened === true);
+        mouseClick(findChild(openAlerts()[0], "dismissAction"));
         tryVerify(() => openAlerts().length === 0);
         const start = card.mapToItem(details, card.width / 2, card.height / 2);
         touch.press(0, details, start.x, start.y).commit();
