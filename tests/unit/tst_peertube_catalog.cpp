@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -929,6 +930,19 @@ private slots:
             QCOMPARE(finished(job), UploadJob::Cancelled);
             QCOMPARE(job->reason(), u"The playlist was removed."_qs);
         }
+        // Each running one's own session was deleted.
+        const auto deletedSessions = [this] {
+            QSet<QString> opened;
+            QSet<QString> deleted;
+            for (const QJsonValue &request : uploadLog()) {
+                if (request[u"method"_qs] == u"PUT"_qs && request[u"status"_qs].toInt() == 429)
+                    opened.insert(request[u"uploadId"_qs].toString());
+                else if (request[u"method"_qs] == u"DELETE"_qs)
+                    deleted.insert(request[u"uploadId"_qs].toString());
+            }
+            return opened.size() == 2 && opened == deleted;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(deletedSessions(), 20000);
         QCOMPARE(finished(kept), UploadJob::Done);
         QCOMPARE(serverPlaylist(playlists[1]).value(u"elements"_qs).toArray().size(), 1);
     }
