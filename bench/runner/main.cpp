@@ -74,6 +74,9 @@ int main(int argc, char *argv[])
             u"Rounds of sending ten videos to the PeerTube test server a few at once and one at a time, "
             "against xargs -P and curl (median taken); 0 skips them."_qs,
             u"n"_qs, u"1"_qs);
+    const QCommandLineOption parallelUploadsOption(
+            u"parallel-uploads"_qs, u"Uploads at once in that part (default: the catalog's own number)."_qs, u"n"_qs,
+            QString::number(PeerTubeCatalog::defaultParallelUploads));
     const QCommandLineOption parallelUploadOnlyOption(
             u"parallel-upload-only"_qs, u"Measure only sending several videos at once to the PeerTube test server."_qs);
     const QCommandLineOption scaleRunsOption(
@@ -88,8 +91,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption readOnlyOption(u"read-only"_qs, u"Measure only reading videos."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
                        sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, linkUploadSizeOption,
-                       uploadOnlyOption, parallelUploadRunsOption, parallelUploadOnlyOption, scaleRunsOption,
-                       scaleOnlyOption, readRunsOption, readOnlyOption});
+                       uploadOnlyOption, parallelUploadRunsOption, parallelUploadsOption, parallelUploadOnlyOption,
+                       scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -210,14 +213,15 @@ int main(int argc, char *argv[])
     if (const int parallelRuns = onlyOne && !parallelOnly ? 0 : parser.value(parallelUploadRunsOption).toInt();
         parallelRuns > 0) {
 #ifdef QUORVELL_PEERTUBE_SEND
-        std::fprintf(stderr, "100 Mbit/s per connection: ten uploads at once and one at a time against xargs...\n");
+        std::fprintf(stderr,
+                     "100 Mbit/s per connection: ten uploads, a few at once and one at a time, against xargs...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"parallel-upload-XXXXXX"_qs));
         ParallelUploadBench::Options options;
         options.sendTool = QStringLiteral(QUORVELL_PEERTUBE_SEND);
         options.serverScript = QStringLiteral(QUORVELL_PEERTUBE_SERVER);
         options.scratchFolder = scratch.path();
         options.clip = QStringLiteral(QUORVELL_SEND_CLIP);
-        options.parallel = PeerTubeCatalog::defaultParallelUploads;
+        options.parallel = std::max(1, parser.value(parallelUploadsOption).toInt());
         options.runs = parallelRuns;
         const QList<BenchRow> sent = scratch.isValid() ? ParallelUploadBench(options).run() : QList<BenchRow> {};
         sendMissing = sendMissing || sent.isEmpty();

@@ -89,8 +89,8 @@ QList<BenchRow> ParallelUploadBench::run()
     if (failed)
         return {};
     const QString link = u"%1 Mbit/s per connection (HTTP)"_qs.arg(m_options.bytesPerSecond * 8 / 1'000'000);
-    const QString measure = u"send %1 videos of %2 MiB, %3 at once: app / xargs -P %3 curl PUT"_qs.arg(
-            m_options.files).arg(m_options.sizeBytes >> 20);
+    const QString measure = u"send %1 videos of %2 MiB, %3 at once: app / xargs -P %3 curl PUT"_qs.arg(m_options.files)
+                                    .arg(m_options.sizeBytes >> 20);
     BenchRow parallel = BenchRows::pairedRatio(link, measure.arg(ats[0]), u"s"_qs, runs[0], 1.15, 1000);
     // One at a time is reported only: the figure the gain is read against.
     BenchRow single = BenchRows::pairedRatio(link, measure.arg(1), u"s"_qs, runs[1], 1.15, 1000);

@@ -25,9 +25,9 @@ public:
         QString scratchFolder;
         QString clip; // a short video, padded to each file's size
         int files = 10;
-        qint64 sizeBytes = qint64(100) << 20; // of each file
+        qint64 sizeBytes = qint64(100) << 20;    // of each file
         qint64 bytesPerSecond = 100'000'000 / 8; // each connection's, each way
-        int parallel = 3; // the app's and xargs's uploads at once, beside one at a time
+        int parallel = 3;                        // the app's and xargs's uploads at once, beside one at a time
         int runs = 1;
     };
 

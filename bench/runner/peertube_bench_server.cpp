@@ -49,8 +49,8 @@ bool PeerTubeBenchServer::start(Link link)
     // Its uploads go to the scratch folder's disk, beside the source.
     environment.insert(u"TMPDIR"_qs, m_scratchFolder);
     if (link.roundTrip.count() > 0 || link.bytesPerSecond > 0) {
-        m_relay = std::make_unique<DelayRelay>(link.roundTrip / 2, heldBytesAt(link.bytesPerSecond),
-                                               link.bytesPerSecond);
+        m_relay =
+                std::make_unique<DelayRelay>(link.roundTrip / 2, heldBytesAt(link.bytesPerSecond), link.bytesPerSecond);
         if (!m_relay->port()) {
             qWarning("bench: the delaying relay cannot listen");
             return false;
@@ -175,18 +175,11 @@ QStringList PeerTubeBenchServer::putArguments(qint64 size) const
     // The file is streamed (-T): --data-binary @file reads it into memory
     // first, which curl refuses from 1 GiB on. No "Expect: 100-continue"
     // round trip: the app sends none either.
-    return {u"-sS"_qs,
-            u"--fail-with-body"_qs,
-            u"-o"_qs,
-            QProcess::nullDevice(),
-            u"-X"_qs,
-            u"PUT"_qs,
-            u"-H"_qs,
-            u"@"_qs + m_headerFile,
-            u"-H"_qs,
-            u"Content-Type: application/octet-stream"_qs,
-            u"-H"_qs,
-            u"Content-Range: bytes 0-%1/%2"_qs.arg(size - 1).arg(size),
-            u"-H"_qs,
-            u"Expect:"_qs};
+    return {u"-sS"_qs, u"--fail-with-body"_qs,
+            u"-o"_qs,  QProcess::nullDevice(),
+            u"-X"_qs,  u"PUT"_qs,
+            u"-H"_qs,  u"@"_qs + m_headerFile,
+            u"-H"_qs,  u"Content-Type: application/octet-stream"_qs,
+            u"-H"_qs,  u"Content-Range: bytes 0-%1/%2"_qs.arg(size - 1).arg(size),
+            u"-H"_qs,  u"Expect:"_qs};
 }
