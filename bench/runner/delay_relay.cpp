@@ -18,8 +18,12 @@ constexpr qint64 pieceBytes = 256 << 10;
 struct DelayRelay::Link {
     std::chrono::milliseconds delay;
     qint64 heldBytes;
+    qint64 bytesPerSecond; // 0: no limit
     QElapsedTimer clock;
     std::atomic<qint64> mostHeld = 0;
+
+    // What a direction's bucket holds at most.
+    qint64 burstBytes() const { return std::max<qint64>(64 << 10, bytesPerSecond / 50); }
 };
 
 namespace {
@@ -31,7 +35,9 @@ class DelayLine : public QObject {
 
 public:
     DelayLine(QTcpSocket *from, QTcpSocket *to, DelayRelay::Link &link, QObject *parent)
-        : QObject(parent), m_from(from), m_to(to), m_link(link), m_delayNs(std::chrono::nanoseconds(link.delay).count())
+        : QObject(parent), m_from(from), m_to(to), m_link(link),
+          m_delayNs(std::chrono::nanoseconds(link.delay).count()), m_tokens(double(link.burstBytes())),
+          m_tokensAtNs(link.clock.nsecsElapsed())
     {
         m_release.setSingleShot(true);
         m_release.setTimerType(Qt::PreciseTimer);
@@ -83,20 +89,55 @@ private:
     void release()
     {
         const qint64 now = m_link.clock.nsecsElapsed();
+        refill(now);
         while (!m_queue.empty() && m_queue.front().dueNs <= now) {
-            m_queuedBytes -= m_queue.front().bytes.size();
-            m_to->write(m_queue.front().bytes);
+            QByteArray &bytes = m_queue.front().bytes;
+            // Under a rate, as much of the piece as the bucket lets through.
+            const qint64 allowed = m_link.bytesPerSecond > 0 ? qint64(m_tokens) : bytes.size();
+            if (allowed <= 0)
+                break;
+            if (allowed < bytes.size()) {
+                m_to->write(bytes.constData(), allowed);
+                bytes.remove(0, allowed);
+                m_queuedBytes -= allowed;
+                m_tokens -= double(allowed);
+                break;
+            }
+            m_queuedBytes -= bytes.size();
+            if (m_link.bytesPerSecond > 0)
+                m_tokens -= double(bytes.size());
+            m_to->write(bytes);
             m_queue.pop_front();
         }
         schedule();
         take();
     }
 
+    // Adds what the rate gave since the last refill, up to the bucket's size.
+    void refill(qint64 nowNs)
+    {
+        if (m_link.bytesPerSecond <= 0)
+            return;
+        m_tokens = std::min(double(m_link.burstBytes()),
+                            m_tokens + double(nowNs - m_tokensAtNs) * double(m_link.bytesPerSecond) / 1e9);
+        m_tokensAtNs = nowNs;
+    }
+
     void schedule()
     {
         if (m_queue.empty())
             return;
-        const qint64 waitNs = m_queue.front().dueNs - m_link.clock.nsecsElapsed();
+        const qint64 now = m_link.clock.nsecsElapsed();
+        qint64 waitNs = m_queue.front().dueNs - now;
+        if (m_link.bytesPerSecond > 0) {
+            // Until the bucket holds half of its size or the rest of the
+            // piece, whichever is less: writes neither tiny nor bursty.
+            refill(now);
+            const double wanted =
+                    double(std::min<qint64>(m_queue.front().bytes.size(), m_link.burstBytes() / 2)) - m_tokens;
+            if (wanted > 0)
+                waitNs = std::max(waitNs, qint64(wanted * 1e9 / double(m_link.bytesPerSecond)));
+        }
         // Rounded up: a piece never leaves early.
         m_release.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
     }
@@ -122,6 +163,8 @@ private:
     std::deque<Piece> m_queue;
     qint64 m_queuedBytes = 0;
     QTimer m_release;
+    double m_tokens; // bytes the bucket lets through now
+    qint64 m_tokensAtNs;
     bool m_open = false;
     bool m_closed = false;
 };
@@ -193,7 +236,8 @@ private:
     const std::atomic<quint16> &m_target;
 };
 
-DelayRelay::DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes) : m_link(new Link {oneWay, heldBytes, {}, 0})
+DelayRelay::DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes, qint64 bytesPerSecond)
+    : m_link(new Link {oneWay, heldBytes, bytesPerSecond, {}, 0})
 {
     m_link->clock.start();
     m_thread.start();

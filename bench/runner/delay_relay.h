@@ -14,11 +14,16 @@
 // stop-and-wait). Each direction holds at most heldBytes; past that it
 // stops reading, and TCP holds the sender back. A new connection waits one
 // round trip before its first byte goes on, as its handshake would over
-// such a link. The relay works on a thread of its own, so the programs
-// that go through it may be waited for on the thread that made it.
+// such a link. With a rate, each direction of each connection also leaves
+// no faster than that, through a token bucket of its own that holds a
+// fiftieth of a second's worth (at least 64 KiB): a link that limits every
+// connection, not the sum of them. The relay works on a thread of its own,
+// so the programs that go through it may be waited for on the thread that
+// made it.
 class DelayRelay {
 public:
-    DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes);
+    // bytesPerSecond: each direction's rate per connection; 0 sets none.
+    DelayRelay(std::chrono::milliseconds oneWay, qint64 heldBytes, qint64 bytesPerSecond = 0);
     ~DelayRelay();
 
     // Where it listens, or 0 when it cannot.

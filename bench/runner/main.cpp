@@ -6,7 +6,9 @@
 // server on loopback against one curl PUT of it; and the app on a local catalog
 // of 10 000 playlists and 100 000 videos against one of 50 playlists, and
 // moving a video in its 10 000-entry playlist against a 51-entry one; and
-// removing 1 000 entries of a 10 000-entry playlist at once against 10. Prints a
+// removing 1 000 entries of a 10 000-entry playlist at once against 10; and ten
+// videos sent to the PeerTube test server a few at once through a link that
+// limits each connection, against xargs -P running curl PUTs. Prints a
 // table with a verdict per goal and writes it as JSON and a PNG chart.
 // scripts/bench builds everything and runs this under Xvfb.
 
@@ -17,8 +19,11 @@
 #include "catalog_scale_bench.h"
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
+#include "parallel_upload_bench.h"
 #include "peertube_upload_bench.h"
 #include "video_read_bench.h"
+
+#include "platform/peertube/peertube_catalog.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -66,6 +71,16 @@ int main(int argc, char *argv[])
             u"1024"_qs);
     const QCommandLineOption uploadOnlyOption(u"upload-only"_qs,
                                               u"Measure only uploading to the PeerTube test server."_qs);
+    const QCommandLineOption parallelUploadRunsOption(
+            u"parallel-upload-runs"_qs,
+            u"Rounds of sending ten videos to the PeerTube test server a few at once and one at a time, "
+            "against xargs -P and curl (median taken); 0 skips them."_qs,
+            u"n"_qs, u"1"_qs);
+    const QCommandLineOption parallelUploadsOption(
+            u"parallel-uploads"_qs, u"Uploads at once in that part (default: the catalog's own number)."_qs, u"n"_qs,
+            QString::number(PeerTubeCatalog::defaultParallelUploads));
+    const QCommandLineOption parallelUploadOnlyOption(
+            u"parallel-upload-only"_qs, u"Measure only sending several videos at once to the PeerTube test server."_qs);
     const QCommandLineOption scaleRunsOption(
             u"scale-runs"_qs,
             u"Runs on the large and the small catalog, for each figure (median taken); 0 skips them."_qs, u"n"_qs,
@@ -84,8 +99,9 @@ int main(int argc, char *argv[])
                                               u"Measure only removing many videos of a playlist at once."_qs);
     parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
                        sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, linkUploadSizeOption,
-                       uploadOnlyOption, scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption,
-                       removeRunsOption, removeOnlyOption});
+                       uploadOnlyOption, parallelUploadRunsOption, parallelUploadsOption, parallelUploadOnlyOption,
+                       scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption, removeRunsOption,
+                       removeOnlyOption});
     parser.process(app);
 
     const QDir out(parser.value(outOption));
@@ -99,14 +115,19 @@ int main(int argc, char *argv[])
     QList<std::pair<QString, QString>> platforms {{u"offscreen"_qs, u"offscreen"_qs}};
     const bool uploadOnly = parser.isSet(uploadOnlyOption);
     const bool readOnly = parser.isSet(readOnlyOption);
+    const bool parallelOnly = parser.isSet(parallelUploadOnlyOption);
     const bool removeOnly = parser.isSet(removeOnlyOption);
-    if (sendOnly || uploadOnly || readOnly || removeOnly)
+    // One "only" leaves out everything else.
+    const bool onlyOne = sendOnly || uploadOnly || readOnly || parallelOnly || scaleOnly || removeOnly;
+    if (sendOnly || uploadOnly || readOnly || parallelOnly || removeOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     // Made once and shown by every run of both platforms.
-    const int scaleRuns = sendOnly || uploadOnly || readOnly || removeOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    const int scaleRuns = sendOnly || uploadOnly || readOnly || parallelOnly || removeOnly
+            ? 0
+            : parser.value(scaleRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
     // Absolute: the app finds its catalog through a link to it.
     const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
@@ -165,9 +186,7 @@ int main(int argc, char *argv[])
 
     bool sendMissing = false;
     const QString folder = parser.value(sendFolderOption).isEmpty() ? out.path() : parser.value(sendFolderOption);
-    if (const int removeRuns =
-                sendOnly || scaleOnly || uploadOnly || readOnly ? 0 : parser.value(removeRunsOption).toInt();
-        removeRuns > 0) {
+    if (const int removeRuns = onlyOne && !removeOnly ? 0 : parser.value(removeRunsOption).toInt(); removeRuns > 0) {
         std::fprintf(stderr, "disk: removing 1 000 videos of a playlist at once against 10...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"remove-XXXXXX"_qs));
         const QList<BenchRow> removed = scratch.isValid()
@@ -180,9 +199,7 @@ int main(int argc, char *argv[])
         scaleMissing = scaleMissing || removed.isEmpty();
         rows += removed;
     }
-    if (const int sendRuns =
-                scaleOnly || uploadOnly || readOnly || removeOnly ? 0 : parser.value(sendRunsOption).toInt();
-        sendRuns > 0) {
+    if (const int sendRuns = onlyOne && !sendOnly ? 0 : parser.value(sendRunsOption).toInt(); sendRuns > 0) {
         std::fprintf(stderr, "disk: send to the catalog against cp...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"send-XXXXXX"_qs));
         const QList<BenchRow> sent = scratch.isValid()
@@ -194,9 +211,7 @@ int main(int argc, char *argv[])
         sendMissing = sent.isEmpty();
         rows += sent;
     }
-    if (const int uploadRuns =
-                sendOnly || scaleOnly || readOnly || removeOnly ? 0 : parser.value(uploadRunsOption).toInt();
-        uploadRuns > 0) {
+    if (const int uploadRuns = onlyOne && !uploadOnly ? 0 : parser.value(uploadRunsOption).toInt(); uploadRuns > 0) {
 #ifdef QUORVELL_PEERTUBE_SEND
         // On loopback, then through a link with a 40 ms round trip.
         const QList<std::pair<qint64, std::chrono::milliseconds>> links {
@@ -223,9 +238,28 @@ int main(int argc, char *argv[])
         sendMissing = true;
 #endif
     }
-    if (const int readRuns =
-                sendOnly || scaleOnly || uploadOnly || removeOnly ? 0 : parser.value(readRunsOption).toInt();
-        readRuns > 0) {
+    if (const int parallelRuns = onlyOne && !parallelOnly ? 0 : parser.value(parallelUploadRunsOption).toInt();
+        parallelRuns > 0) {
+#ifdef QUORVELL_PEERTUBE_SEND
+        std::fprintf(stderr,
+                     "100 Mbit/s per connection: ten uploads, a few at once and one at a time, against xargs...\n");
+        QTemporaryDir scratch(QDir(folder).filePath(u"parallel-upload-XXXXXX"_qs));
+        ParallelUploadBench::Options options;
+        options.sendTool = QStringLiteral(QUORVELL_PEERTUBE_SEND);
+        options.serverScript = QStringLiteral(QUORVELL_PEERTUBE_SERVER);
+        options.scratchFolder = scratch.path();
+        options.clip = QStringLiteral(QUORVELL_SEND_CLIP);
+        options.parallel = std::max(1, parser.value(parallelUploadsOption).toInt());
+        options.runs = parallelRuns;
+        const QList<BenchRow> sent = scratch.isValid() ? ParallelUploadBench(options).run() : QList<BenchRow> {};
+        sendMissing = sendMissing || sent.isEmpty();
+        rows += sent;
+#else
+        std::fputs("The parallel upload benchmark needs a build with QUORVELL_BUILD_TESTS.\n", stderr);
+        sendMissing = true;
+#endif
+    }
+    if (const int readRuns = onlyOne && !readOnly ? 0 : parser.value(readRunsOption).toInt(); readRuns > 0) {
         std::fprintf(stderr, "disk: reading videos, against ffprobe...\n");
         QTemporaryDir scratch(QDir(folder).filePath(u"read-XXXXXX"_qs));
         const QList<BenchRow> read = scratch.isValid()

@@ -1,17 +1,12 @@
 #pragma once
 
 #include "bench_report.h"
-#include "delay_relay.h"
+#include "peertube_bench_server.h"
 
-#include <QJsonObject>
 #include <QList>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
-#include <QUrl>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 // Times sending a large video to the PeerTube test server on loopback with
@@ -36,28 +31,16 @@ public:
     };
 
     explicit PeerTubeUploadBench(Options options);
-    ~PeerTubeUploadBench();
 
     // The rows of app / curl, wall time and (on loopback) processor time,
     // or none when a run failed (the reason is logged).
     QList<BenchRow> run();
 
 private:
-    bool startServer();
-    // Runs curl with arguments against the server; its output, or none.
-    std::optional<QByteArray> curl(const QStringList &arguments) const;
-    std::optional<QJsonObject> curlJson(const QStringList &arguments) const;
-    bool signIn();
-    // Forgets every upload and seeds one playlist; gives its id.
-    std::optional<qint64> freshPlaylist() const;
     // Each gives its run's time and puts the processor time it took in cpuMs.
     std::optional<double> appOnce(const QString &source, int run, double *cpuMs) const;
     std::optional<double> curlOnce(const QString &source, double *cpuMs) const;
 
     Options m_options;
-    std::unique_ptr<DelayRelay> m_relay;
-    QProcessEnvironment m_environment;
-    QProcess m_server;
-    QUrl m_instance;
-    QString m_headerFile; // the Authorization header, for curl
+    PeerTubeBenchServer m_server;
 };

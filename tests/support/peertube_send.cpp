@@ -1,14 +1,17 @@
-// Sends one video to a PeerTube instance the way the app does, in a process
+// Sends videos to a PeerTube instance the way the app does, in a process
 // of its own that a test can kill: the real sign-in provider and session,
 // and the real PeerTubeCatalog with its upload journal in the app-data
 // folder given, reading the video with FFmpeg as the app does. Run
-// again with no file, it sends what the journal holds.
+// again with no file, it sends what the journal holds. Several files are
+// queued in the order given and sent as the catalog sends them, --parallel
+// at once (the catalog's own default when not given).
 //
-//   peertube-send --instance URL --app-data DIR [--user NAME] [--playlist ID FILE]
+//   peertube-send --instance URL --app-data DIR [--user NAME] [--parallel N] [--playlist ID FILE...]
 //
 // The password is one line on standard input. Prints "SIGNED IN", then
-// "PROGRESS DONE TOTAL" as bytes go out (at least a MiB apart), then "DONE"
-// or "FAILED reason" for each job; exits 0 when every job is done.
+// "PROGRESS DONE TOTAL FILE" as bytes of a job go out (at least a MiB
+// apart), then "DONE" or "FAILED reason" for each job; exits 0 when every
+// job is done.
 
 #include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/peertube/peertube_catalog.h"
@@ -41,13 +44,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption instanceOption(u"instance"_qs, u"The instance's origin."_qs, u"url"_qs);
     const QCommandLineOption appDataOption(u"app-data"_qs, u"Folder of the upload journal."_qs, u"folder"_qs);
     const QCommandLineOption userOption(u"user"_qs, u"Who signs in."_qs, u"name"_qs, u"admin"_qs);
-    const QCommandLineOption playlistOption(u"playlist"_qs, u"Playlist the file goes to."_qs, u"id"_qs);
-    parser.addOptions({instanceOption, appDataOption, userOption, playlistOption});
-    parser.addPositionalArgument(u"file"_qs, u"The video to send; none sends what the journal holds."_qs);
+    const QCommandLineOption playlistOption(u"playlist"_qs, u"Playlist the files go to."_qs, u"id"_qs);
+    const QCommandLineOption parallelOption(u"parallel"_qs, u"Uploads sent at once."_qs, u"n"_qs);
+    parser.addOptions({instanceOption, appDataOption, userOption, playlistOption, parallelOption});
+    parser.addPositionalArgument(u"file"_qs, u"The videos to send; none sends what the journal holds."_qs,
+                                 u"[file...]"_qs);
     parser.process(app);
     const QStringList files = parser.positionalArguments();
-    if (!parser.isSet(instanceOption) || !parser.isSet(appDataOption) || files.size() > 1
-        || files.isEmpty() == parser.isSet(playlistOption)) {
+    const int parallel = parser.value(parallelOption).toInt();
+    if (!parser.isSet(instanceOption) || !parser.isSet(appDataOption) || files.isEmpty() == parser.isSet(playlistOption)
+        || (parser.isSet(parallelOption) && parallel < 1)) {
         std::fputs(qPrintable(parser.helpText()), stderr);
         return 2;
     }
@@ -59,6 +65,8 @@ int main(int argc, char *argv[])
     PeerTubeCatalog catalog(
             session, settings, [] { return std::make_unique<FfmpegVideoProbe>(); },
             PeerTubeUploadJournal::filePathIn(parser.value(appDataOption)));
+    if (parser.isSet(parallelOption))
+        catalog.setParallelUploads(parallel);
     PeerTubeSignInProvider provider(session);
 
     int left = 0;
@@ -70,15 +78,21 @@ int main(int argc, char *argv[])
             if (job->isOver() || (job->bytesDone() - *shown < progressStep && job->bytesDone() != job->bytesTotal()))
                 return;
             *shown = job->bytesDone();
-            say(u"PROGRESS %1 %2"_qs.arg(job->bytesDone()).arg(job->bytesTotal()));
+            say(u"PROGRESS %1 %2 %3"_qs.arg(job->bytesDone()).arg(job->bytesTotal()).arg(job->file()));
         });
-        QObject::connect(job, &UploadJob::finished, &app, [&, job] {
+        const auto ended = [&, job] {
             const bool done = job->state() == UploadJob::Done;
             allDone = allDone && done;
             say(done ? u"DONE"_qs : u"FAILED %1"_qs.arg(job->reason()));
             if (--left == 0)
                 app.exit(allDone ? 0 : 1);
-        });
+        };
+        // A job refused before it was queued (an empty file, one changed
+        // since the journal named it) is over already.
+        if (job->isOver())
+            QMetaObject::invokeMethod(&app, ended, Qt::QueuedConnection);
+        else
+            QObject::connect(job, &UploadJob::finished, &app, ended);
     };
     // Jobs the journal held are queued already; they start once signed in.
     QAbstractItemModel *uploads = catalog.uploads();
@@ -93,8 +107,8 @@ int main(int argc, char *argv[])
             return;
         }
         say(u"SIGNED IN"_qs);
-        if (!files.isEmpty())
-            follow(catalog.sendVideo(parser.value(playlistOption).toLongLong(), files.first()));
+        for (const QString &file : files)
+            follow(catalog.sendVideo(parser.value(playlistOption).toLongLong(), file));
         if (left == 0) {
             say(u"NOTHING TO SEND"_qs);
             app.exit(0);

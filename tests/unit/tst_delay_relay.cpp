@@ -5,7 +5,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -150,6 +152,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(received.size() == sent.size(), 60'000);
         QVERIFY2(clock.elapsed() < 16 * 100, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(received == sent);
+    }
+
+    // Under a rate, each connection gets it whole: one alone takes its size
+    // over the rate (less what a full bucket lets through at once), and two
+    // at once take about as long as one, not twice as long, as a shared
+    // limit would make them. Both ways are limited: the echo comes back at
+    // the rate too. The upper bound leaves room for a slow machine.
+    void limitsEachConnectionToItsRate()
+    {
+        constexpr qint64 rate = 4 << 20;
+        constexpr qint64 size = 4 << 20;                            // a second's worth
+        const qint64 burst = std::max<qint64>(64 << 10, rate / 50); // as the relay holds
+        EchoServer server;
+        DelayRelay relay(0ms, 8 << 20, rate);
+        relay.setTarget(server.serverPort());
+        const auto sendThrough = [&](int connections) {
+            std::vector<std::unique_ptr<QTcpSocket>> clients;
+            std::vector<QByteArray> received(connections);
+            const QByteArray sent = pattern(size);
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < connections; ++i) {
+                clients.push_back(std::make_unique<QTcpSocket>());
+                QTcpSocket *client = clients.back().get();
+                connect(client, &QTcpSocket::readyRead, client,
+                        [&received, client, i] { received[i] += client->readAll(); });
+                client->connectToHost(QHostAddress::LocalHost, relay.port());
+                client->write(sent);
+            }
+            const bool all = QTest::qWaitFor(
+                    [&] {
+                        return std::all_of(received.cbegin(), received.cend(),
+                                           [&](const QByteArray &bytes) { return bytes.size() == sent.size(); });
+                    },
+                    60'000);
+            const bool whole = std::all_of(received.cbegin(), received.cend(),
+                                           [&](const QByteArray &bytes) { return bytes == sent; });
+            return all && whole ? clock.elapsed() : qint64(-1);
+        };
+        const qint64 lowest = (size - 2 * burst) * 1000 / rate;
+        const qint64 alone = sendThrough(1);
+        QVERIFY2(alone >= lowest, qPrintable(QString::number(alone)));
+        const qint64 together = sendThrough(2);
+        QVERIFY2(together >= lowest && together < 3 * size * 1000 / rate / 2, qPrintable(QString::number(together)));
     }
 };
 

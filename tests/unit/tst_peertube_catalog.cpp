@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,9 +117,13 @@ private:
     int m_journals = 0; // each test run gets a journal of its own
     std::shared_ptr<ProbeControl> m_probes;
 
-    std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {})
+    // parallel: uploads sent at once; tests that hold jobs in the queue take one.
+    std::unique_ptr<PeerTubeCatalog> catalogWith(const PeerTubeSettings &settings = {}, const QString &journal = {},
+                                                 int parallel = PeerTubeCatalog::defaultParallelUploads)
     {
-        return std::make_unique<PeerTubeCatalog>(m_session, settings, probeFactory(), journal);
+        auto catalog = std::make_unique<PeerTubeCatalog>(m_session, settings, probeFactory(), journal);
+        catalog->setParallelUploads(parallel);
+        return catalog;
     }
 
     VideoProbeFactory probeFactory() const
@@ -957,11 +962,11 @@ private slots:
                 u"/test/faults"_qs,
                 {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
         const qint64 playlist = seed({playlistSeed(u"Any"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
-        const auto catalog = catalogWith();
+        const auto catalog = catalogWith({}, {}, 1);
         UploadJob *queued = nullptr;
         UploadJob *job = catalog->sendVideo(playlist, videoFile(u"stopped.webm"_qs, 3 << 20));
         queued = catalog->sendVideo(playlist, videoFile(u"next.webm"_qs, 4096));
-        QCOMPARE(queued->state(), UploadJob::Queued); // one job at a time
+        QCOMPARE(queued->state(), UploadJob::Queued);
         QTRY_COMPARE_WITH_TIMEOUT(job->reason(), u"Waiting for the server"_qs, 20000);
         job->cancel();
         QCOMPARE(finished(job), UploadJob::Cancelled);
@@ -982,23 +987,43 @@ private slots:
         QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
     }
 
-    // Removing a playlist calls off the sends to it, running or waiting.
+    // Removing a playlist calls off the sends to it, every running one and
+    // those waiting; another playlist's send goes on.
     void removingAPlaylistCancelsItsUploads()
     {
-        // The second chunk is throttled, which holds the job up long enough.
-        m_server.post(
-                u"/test/faults"_qs,
-                {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
-        const qint64 playlist = seed({playlistSeed(u"Gone"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
-        const auto catalog = catalogWith();
-        UploadJob *running = catalog->sendVideo(playlist, videoFile(u"stopped.webm"_qs, 3 << 20));
-        UploadJob *queued = catalog->sendVideo(playlist, videoFile(u"next.webm"_qs, 4096));
-        QTRY_COMPARE_WITH_TIMEOUT(running->reason(), u"Waiting for the server"_qs, 20000);
-        QCOMPARE(answerOf(catalog->removePlaylist(playlist)).outcome, CatalogReply::Done);
-        for (UploadJob *job : {running, queued}) {
+        // Both running jobs' first chunks are held up for long.
+        m_server.post(u"/test/faults"_qs,
+                      {{u"put"_qs, QJsonArray {u"429:600"_qs, u"429:600"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
+        const QList<qint64> playlists = seed({playlistSeed(u"Gone"_qs, u"2026-01-01T00:00:00Z"_qs),
+                                              playlistSeed(u"Kept"_qs, u"2026-01-01T00:00:00Z"_qs)});
+        const auto catalog = catalogWith({}, {}, 2);
+        const QList<UploadJob *> gone {catalog->sendVideo(playlists[0], videoFile(u"first.webm"_qs, 3 << 20)),
+                                       catalog->sendVideo(playlists[0], videoFile(u"second.webm"_qs, 3 << 20)),
+                                       catalog->sendVideo(playlists[0], videoFile(u"waiting.webm"_qs, 4096))};
+        UploadJob *kept = catalog->sendVideo(playlists[1], videoFile(u"kept.webm"_qs, 4096));
+        for (UploadJob *running : gone.mid(0, 2))
+            QTRY_COMPARE_WITH_TIMEOUT(running->reason(), u"Waiting for the server"_qs, 20000);
+        QCOMPARE(gone[2]->state(), UploadJob::Queued);
+        QCOMPARE(answerOf(catalog->removePlaylist(playlists[0])).outcome, CatalogReply::Done);
+        for (UploadJob *job : gone) {
             QCOMPARE(finished(job), UploadJob::Cancelled);
             QCOMPARE(job->reason(), u"The playlist was removed."_qs);
         }
+        // Each running one's own session was deleted.
+        const auto deletedSessions = [this] {
+            QSet<QString> opened;
+            QSet<QString> deleted;
+            for (const QJsonValue &request : uploadLog()) {
+                if (request[u"method"_qs] == u"PUT"_qs && request[u"status"_qs].toInt() == 429)
+                    opened.insert(request[u"uploadId"_qs].toString());
+                else if (request[u"method"_qs] == u"DELETE"_qs)
+                    deleted.insert(request[u"uploadId"_qs].toString());
+            }
+            return opened.size() == 2 && opened == deleted;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(deletedSessions(), 20000);
+        QCOMPARE(finished(kept), UploadJob::Done);
+        QCOMPARE(serverPlaylist(playlists[1]).value(u"elements"_qs).toArray().size(), 1);
     }
 
     // While a video is checked nothing has reached the instance: cancelling
@@ -1223,7 +1248,7 @@ private slots:
         m_server.post(u"/test/faults"_qs,
                       {{u"put"_qs, QJsonArray {u"ok"_qs, u"429:600"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
         const QString held = videoFile(u"held.webm"_qs, 3 << 20);
-        auto first = catalogWith({}, journal);
+        auto first = catalogWith({}, journal, 1);
         UploadJob *waiting = first->sendVideo(playlists[0], held);
         QTRY_COMPARE_WITH_TIMEOUT(waiting->reason(), u"Waiting for the server"_qs, 20000);
 
@@ -1276,7 +1301,7 @@ private slots:
                 u"/test/faults"_qs,
                 {{u"put"_qs, QJsonArray {u"ok"_qs, u"429"_qs, u"429"_qs, u"429"_qs}}, {u"maxChunkSize"_qs, 1 << 20}});
         {
-            const auto first = catalogWith({}, journal);
+            const auto first = catalogWith({}, journal, 1);
             UploadJob *running = first->sendVideo(playlists[0], files[0]);
             const UploadJob *queued = first->sendVideo(playlists[1], files[1]);
             first->sendVideo(playlists[0], files[2]);

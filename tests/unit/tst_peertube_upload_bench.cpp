@@ -1,3 +1,4 @@
+#include "parallel_upload_bench.h"
 #include "peertube_upload_bench.h"
 #include "timed_bench_row.h"
 
@@ -58,6 +59,46 @@ private slots:
             for (const QJsonValue &ms : rows.first().samples[who].toArray())
                 QVERIFY2(ms.toDouble() >= 80, qPrintable(who + u" "_qs + QString::number(ms.toDouble())));
         }
+    }
+
+    // Through a relay that limits each connection: the catalog's number at
+    // once against xargs -P as many, with its goal, and one at a time beside
+    // it, reported only. No figure beats what the rate allows: at once, one
+    // file's size over it; one at a time, every file's.
+    void severalAtOnceThroughARateLimitGiveBothRows()
+    {
+        QTemporaryDir folder;
+        ParallelUploadBench::Options options;
+        options.sendTool = QStringLiteral(QUORVELL_PEERTUBE_SEND);
+        options.serverScript = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/servers/peertube/peertube_server.mjs");
+        options.scratchFolder = folder.path();
+        options.clip = QStringLiteral(QUORVELL_FIXTURES_DIR "/media/clip-320x180.webm");
+        options.files = 3;
+        options.sizeBytes = qint64(2) << 20;
+        options.bytesPerSecond = qint64(4) << 20;
+        options.parallel = 3;
+        const QList<BenchRow> rows = ParallelUploadBench(options).run();
+
+        QCOMPARE(rows.size(), 2);
+        verifyTimedRow(rows.mid(0, 1), 1.15, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 1);
+        QVERIFY(rows.at(0).measure.contains(u"3 at once"_qs));
+        QVERIFY(rows.at(1).measure.contains(u"1 at once"_qs));
+        QCOMPARE(rows.at(1).goalKind, BenchRow::Goal::None);
+        if (QTest::currentTestFailed())
+            return;
+        // Less what a full bucket lets through at once (a fiftieth of a
+        // second's worth) on each connection.
+        const double fileMs = double(options.sizeBytes - options.bytesPerSecond / 50) * 1000 / options.bytesPerSecond;
+        for (int row = 0; row < 2; ++row) {
+            for (const QString &who : {u"app"_qs, u"floor"_qs}) {
+                for (const QJsonValue &ms : rows.at(row).samples[who].toArray())
+                    QVERIFY2(ms.toDouble() >= fileMs * (row == 0 ? 1 : options.files),
+                             qPrintable(u"%1 %2: %3 ms"_qs.arg(row).arg(who).arg(ms.toDouble())));
+            }
+        }
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        left.removeAll(u"home"_qs);
+        QCOMPARE(left, QStringList {});
     }
 
     void aSenderThatFailsGivesNoRow()

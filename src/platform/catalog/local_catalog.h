@@ -93,7 +93,7 @@ private:
     PagedListModel *m_latest;
     QHash<qint64, PagedListModel *> m_videos;
     UploadListModel *m_uploads;
-    UploadQueue m_queue;
+    UploadQueue m_queue {1}; // one at a time: copies to one disk would only compete, and share one store
     QString m_problem;
     QTimer m_watch;
     qint64 m_dataVersion = -1;

@@ -1,13 +1,19 @@
 #include "platform/catalog/upload_queue.h"
 
+void UploadQueue::dropGone()
+{
+    m_running.removeIf([](const QPointer<UploadJob> &job) { return !job; });
+}
+
 UploadJob *UploadQueue::startNext()
 {
-    if (m_running)
+    dropGone();
+    if (m_running.size() >= m_limit)
         return nullptr;
     while (!m_waiting.isEmpty()) {
         UploadJob *job = m_waiting.takeFirst();
         if (job && !job->isOver()) {
-            m_running = job;
+            m_running.append(job);
             job->setRunning();
             return job;
         }
@@ -15,28 +21,44 @@ UploadJob *UploadQueue::startNext()
     return nullptr;
 }
 
+QList<UploadJob *> UploadQueue::running() const
+{
+    QList<UploadJob *> jobs;
+    for (const QPointer<UploadJob> &job : m_running) {
+        if (job)
+            jobs.append(job);
+    }
+    return jobs;
+}
+
+bool UploadQueue::isRunning(const UploadJob *job) const
+{
+    return job && std::any_of(m_running.cbegin(), m_running.cend(), [job](const QPointer<UploadJob> &running) {
+               return running == job;
+           });
+}
+
 void UploadQueue::release(UploadJob *job)
 {
-    if (m_running == job)
-        m_running = nullptr;
+    m_running.removeIf([job](const QPointer<UploadJob> &running) { return !running || running == job; });
 }
 
 void UploadQueue::cancelForRemovedPlaylist(qint64 playlistId)
 {
-    for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {
+    // Cancelling may end a job at once, and its end may start the next:
+    // each list is gone through as it was.
+    const QList<QPointer<UploadJob>> jobs = m_waiting + m_running;
+    for (const QPointer<UploadJob> &job : jobs) {
         if (job && job->playlistId() == playlistId)
             job->cancel(playlistRemoved());
     }
-    if (m_running && m_running->playlistId() == playlistId)
-        m_running->cancel(playlistRemoved());
 }
 
 void UploadQueue::cancelAll()
 {
-    for (const QPointer<UploadJob> &job : std::as_const(m_waiting)) {
+    const QList<QPointer<UploadJob>> jobs = m_waiting + m_running;
+    for (const QPointer<UploadJob> &job : jobs) {
         if (job)
             job->cancel();
     }
-    if (m_running)
-        m_running->cancel();
 }

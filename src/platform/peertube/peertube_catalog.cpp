@@ -228,13 +228,13 @@ void PeerTubeCatalog::onTokensChanged()
     if (signedIn) {
         refreshAll();
         nameUploadPlaylists();
-        UploadJob *checked = std::exchange(m_checkedWhileSignedOut, nullptr);
-        if (checked && checked == m_queue.running() && !checked->isOver()) {
-            checked->setReason({});
-            uploadWithLimits(checked);
-        } else {
-            startNextUpload();
+        for (const QPointer<UploadJob> &checked : std::exchange(m_checkedWhileSignedOut, {})) {
+            if (m_queue.isRunning(checked) && !checked->isOver()) {
+                checked->setReason({});
+                uploadWithLimits(checked);
+            }
         }
+        startNextUpload();
     }
 }
 
@@ -703,19 +703,28 @@ void PeerTubeCatalog::nameUploadPlaylists()
     }
 }
 
+void PeerTubeCatalog::setParallelUploads(int count)
+{
+    m_queue.setLimit(count);
+    startNextUpload();
+}
+
 void PeerTubeCatalog::startNextUpload()
 {
     if (!m_signedIn)
         return;
-    UploadJob *job = m_queue.startNext();
-    if (!job)
-        return;
+    while (UploadJob *job = m_queue.startNext())
+        startUpload(job);
+}
+
+void PeerTubeCatalog::startUpload(UploadJob *job)
+{
     QPointer<UploadJob> target(job);
     connect(job, &UploadJob::cancelRequested, this, [this, target] {
-        if (!target || target != m_queue.running())
+        if (!m_queue.isRunning(target))
             return;
-        if (m_upload)
-            m_upload->cancel();
+        if (PeerTubeUpload *upload = m_sending.value(target))
+            upload->cancel();
         else {
             // Cancelled while its video is being added to the playlist: the
             // instance holds it already, and it goes, as a cancelled
@@ -748,14 +757,14 @@ void PeerTubeCatalog::startNextUpload()
             return QStringLiteral("This program cannot check videos.");
         return probe->probe(file, &facts, &problem) ? QString() : problem;
     }).then(this, [this, target](const QString &problem) {
-        if (!target || target != m_queue.running() || target->isOver())
+        if (!m_queue.isRunning(target) || target->isOver())
             return;
         if (!problem.isEmpty())
             endUpload(target, UploadJob::Failed, problem);
         else if (m_signedIn)
             uploadWithLimits(target);
         else { // signed out meanwhile: it goes on at the next sign-in
-            m_checkedWhileSignedOut = target;
+            m_checkedWhileSignedOut.append(target);
             target->setReason(QStringLiteral("Waiting for sign-in"));
         }
     });
@@ -767,7 +776,7 @@ void PeerTubeCatalog::uploadWithLimits(UploadJob *job)
     auto withCap = [this, target](qint64 cap) {
         m_chunkCap = cap;
         withAccount(false, [this, target, cap](const std::optional<PeerTubeAccount> &account, const QString &problem) {
-            if (!target || target != m_queue.running() || target->isOver())
+            if (!m_queue.isRunning(target) || target->isOver())
                 return;
             if (!account)
                 endUpload(target, UploadJob::Failed, problem);
@@ -811,7 +820,7 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
                        {u"filename"_qs, info.fileName()},
                        {u"privacy"_qs, int(m_settings.videoPrivacy)}};
     auto *upload = new PeerTubeUpload(m_session, source, chunkCap, this);
-    m_upload = upload;
+    m_sending.insert(job, upload);
     QPointer<UploadJob> target(job);
     auto entry = std::make_shared<PeerTubeUploadJournal::Entry>(m_entries.value(job));
     if (entry->uploadId.isEmpty()) {
@@ -839,9 +848,9 @@ void PeerTubeCatalog::upload(UploadJob *job, qint64 chunkCap, const PeerTubeAcco
             target->setReason(why);
     });
     connect(upload, &PeerTubeUpload::finished, this,
-            [this, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
+            [this, job, target, upload, entry](PeerTubeUpload::Outcome outcome, const QString &reason, qint64 videoId) {
                 upload->deleteLater();
-                m_upload = nullptr;
+                m_sending.remove(job); // the key only: the job itself may be gone
                 if (!target)
                     return;
                 if (outcome == PeerTubeUpload::Done) {

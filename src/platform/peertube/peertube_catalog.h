@@ -23,8 +23,8 @@
 // The catalog on the service's PeerTube instance, spoken to through the
 // session the sign-in provider signed in: the account's own regular
 // playlists, their elements, its latest videos; playlists made and removed;
-// videos checked with the player, sent with the resumable upload, one at a
-// time, and added to their playlist. Nothing is asked of the instance before
+// videos checked with the player, sent with the resumable upload, a few at
+// a time, and added to their playlist. Nothing is asked of the instance before
 // someone is signed in; every model loads again once someone is. Uploads
 // queued or under way are kept in a journal; at the next start each is
 // queued again, in its order, if its file is unchanged, one cut short goes
@@ -39,6 +39,11 @@ public:
     static constexpr int latestCount = 5;
     static constexpr qint64 maxThumbnailBytes = 4'000'000;
     static constexpr int removalsAtOnce = 4;
+    // Uploads sent at once. Over a link that limits each connection, three
+    // take about three times the bandwidth of one; more add little, since
+    // an instance's own disk and a home line's total soon become the limit
+    // (docs/performance.md).
+    static constexpr int defaultParallelUploads = 3;
 
     // probeFactory makes what checks each video before it is sent; journalPath
     // is where uploads queued or under way are kept, empty keeps none.
@@ -65,6 +70,10 @@ public:
     UploadJob *sendVideo(qint64 playlistId, const QString &file) override;
     void retry() override { refreshAll(); }
     void checkLive() override;
+
+    // How many uploads are sent at once from now on (at least one).
+    void setParallelUploads(int count);
+    int parallelUploads() const { return m_queue.limit(); }
 
     // The name a video is sent under: the file's base name, trimmed, cut to
     // or padded to the instance's 3 to 120 characters.
@@ -100,7 +109,9 @@ private:
     void refreshAll();
     void reloadVideos(qint64 playlistId);
     void onTokensChanged();
+    // Starts waiting jobs while fewer run than the queue allows.
     void startNextUpload();
+    void startUpload(UploadJob *job);
     // Asks the instance for its chunk limit, once, and the account, then sends job.
     void uploadWithLimits(UploadJob *job);
     void upload(UploadJob *job, qint64 chunkCap, const PeerTubeAccount &account);
@@ -122,9 +133,9 @@ private:
     PagedListModel *m_latest;
     QHash<qint64, PagedListModel *> m_videos;
     UploadListModel *m_uploads;
-    UploadQueue m_queue;
-    QPointer<PeerTubeUpload> m_upload;
-    QPointer<UploadJob> m_checkedWhileSignedOut; // the running job, checked, waiting for a sign-in
+    UploadQueue m_queue {defaultParallelUploads};
+    QHash<UploadJob *, QPointer<PeerTubeUpload>> m_sending; // each running job's upload, while its bytes go
+    QList<QPointer<UploadJob>> m_checkedWhileSignedOut;     // running jobs, checked, waiting for a sign-in
     PeerTubeUploadJournal m_journal;
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
     QSet<qint64> m_naming; // playlists whose titles are being asked for, for the uploads' panel

@@ -32,8 +32,11 @@
 // updating a playlist (PUT /api/v1/video-playlists/:id); remove: [...] for
 // removing a playlist or one of its elements (DELETE), each held
 // removeDelayMs first, if set, so that removals overlap; token: ["503", ...]
-// for refreshing tokens; and {quota, maxChunkSize}); POST /test/reset
-// forgets all of it. Each upload request in the state names the body bytes
+// for refreshing tokens; putFor: {NAME: [...]} the same as put, for the
+// upload requests of the video named NAME alone, so that a test can single
+// out one of several uploads under way; and {quota, maxChunkSize}); POST /test/reset
+// forgets all of it. Each upload request in the state names its video
+// (name, once its session is open), the body bytes
 // that reached the server (received), when it came (at, ms), and the
 // answer's status, Range, Retry-After and time (answeredAt), once answered.
 // A PUT whose Content-Range does not match its body is refused with a 400,
@@ -559,6 +562,7 @@ const uploads = uploadx.upload({
     userIdentifier: req => String(req.user.id),
 });
 const completed = new Map(); // upload id -> video
+let nameOfUpload = new Map(); // upload id -> the video's name, as its session was opened
 
 // Counts the body bytes of an upload request as the HTTP parser hands them
 // over, before anything reads them (a 'data' listener would start the flow
@@ -589,12 +593,22 @@ async function uploadRoute(req, res, next) {
     req.user = token.user;
     const uploadId = new URL(req.url, 'http://localhost').searchParams.get('upload_id');
     req.logEntry.uploadId = uploadId;
+    req.logEntry.name = req.method === 'POST' ? req.body?.name ?? null : nameOfUpload.get(uploadId) ?? null;
     uploadLog.push(req.logEntry);
+    if (req.method === 'POST') {
+        res.on('finish', () => {
+            const location = res.getHeader('location');
+            const opened = location && new URL(location, 'http://localhost').searchParams.get('upload_id');
+            if (opened)
+                nameOfUpload.set(opened, req.logEntry.name);
+        });
+    }
     const length = Number(req.headers['content-length'] ?? 0);
     if (req.method === 'PUT' && !rangeFits(req.headers['content-range'], length))
         return fail(res, 400, undefined, 'Incorrect request parameters: Content-Range');
     const hasBody = length > 0;
-    const fault = req.method === 'PUT' ? (hasBody ? faults.put : faults.ask ?? []).shift()
+    const own = faults.putFor?.[req.logEntry.name];
+    const fault = req.method === 'PUT' ? (hasBody ? (own?.length ? own : faults.put) : faults.ask ?? []).shift()
         : req.method === 'POST' ? faults.post.shift() : undefined;
     if (answerFault(res, fault))
         return;
@@ -717,6 +731,7 @@ app.post('/test/reset', (req, res) => {
     faults = { put: [], post: [] };
     removals = { open: removals.open, most: removals.open };
     uploadLog = [];
+    nameOfUpload = new Map();
     // Files of finished uploads go too: a benchmark sends gigabytes.
     for (const name of readdirSync(uploadDir))
         rmSync(join(uploadDir, name), { recursive: true, force: true });
