@@ -97,10 +97,26 @@ int main(int argc, char *argv[])
             u"5"_qs);
     const QCommandLineOption removeOnlyOption(u"remove-only"_qs,
                                               u"Measure only removing many videos of a playlist at once."_qs);
-    parser.addOptions({outOption, runsOption, memoryRunsOption, idleOption, sendRunsOption, sendSizeOption,
-                       sendFolderOption, sendOnlyOption, uploadRunsOption, uploadSizeOption, linkUploadSizeOption,
-                       uploadOnlyOption, parallelUploadRunsOption, parallelUploadsOption, parallelUploadOnlyOption,
-                       scaleRunsOption, scaleOnlyOption, readRunsOption, readOnlyOption, removeRunsOption,
+    parser.addOptions({outOption,
+                       runsOption,
+                       memoryRunsOption,
+                       idleOption,
+                       sendRunsOption,
+                       sendSizeOption,
+                       sendFolderOption,
+                       sendOnlyOption,
+                       uploadRunsOption,
+                       uploadSizeOption,
+                       linkUploadSizeOption,
+                       uploadOnlyOption,
+                       parallelUploadRunsOption,
+                       parallelUploadsOption,
+                       parallelUploadOnlyOption,
+                       scaleRunsOption,
+                       scaleOnlyOption,
+                       readRunsOption,
+                       readOnlyOption,
+                       removeRunsOption,
                        removeOnlyOption});
     parser.process(app);
 
