@@ -90,6 +90,7 @@ TourCondition topPage(const QString &script)
 struct TourSetup {
     qint64 playlistId = 0;   // a playlist that holds one video
     QString unsendableVideo; // a file the catalog refuses to send
+    QString longVideo;       // a video large enough to be seen on its way
     bool embeddedSignIn = true;
 };
 
@@ -178,6 +179,22 @@ QList<TourStep> tourSteps(const TourSetup &setup)
                                u"Are you sure you want to remove 2 videos from playlist?"_qs)})},
             {{}, click(u"dismissAction"_qs), allOf({questionGone, topPage(u"page.selecting"_qs)})},
             {{}, key(Qt::Key_Escape), allOf({shows(u"playlistDetails"_qs), topPage(u"!page.selecting"_qs)})},
+            // Every upload in one panel: one refused, those done before, and
+            // three under way; then they all end.
+            {{},
+             evaluate(u"navigator.currentItem.catalog.sendVideo(%1, '%2')"_qs.arg(playlistId)
+                              .arg(QUrl::fromLocalFile(setup.unsendableVideo).toString())),
+             topPage(u"page.uploads.failed === 1 && page.uploads.underWay === 0"_qs)},
+            {u"20f-uploads-panel.png"_qs,
+             all({evaluate(u"for (let i = 0; i < 3; ++i) navigator.currentItem.catalog.sendVideo(%1, '%2')"_qs
+                                   .arg(playlistId)
+                                   .arg(QUrl::fromLocalFile(setup.longVideo).toString())),
+                  click(u"uploadsButton"_qs)}),
+             allOf({inOpenPopup(u"panelTitle"_qs),
+                    // Waiting ones show where a catalog sends one at a time.
+                    topPage(u"page.uploads.running >= 1 && page.uploads.underWay === 3"_qs)})},
+            {{}, {}, topPage(u"page.uploads.underWay === 0"_qs)},
+            {{}, click(u"closePanel"_qs), gone(u"panelTitle"_qs)},
             {u"21-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
             {u"22-login-messages.png"_qs, click(u"loginButton"_qs),
              propertyIs(u"emailField"_qs, "errorText", u"username/email is required"_qs)},
@@ -395,6 +412,14 @@ int main(int argc, char *argv[])
     }
     // Either catalog refuses a file the player cannot open before sending it.
     setup.unsendableVideo = QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/not-a-video.mp4");
+    // A clip that plays, padded after its end (sparse, so it costs no disk).
+    setup.longVideo = data.filePath(u"long-clip.webm"_qs);
+    if (QFile long_(setup.longVideo);
+        !QFile::copy(QStringLiteral(QUORVELL_SOURCE_DIR "/tests/fixtures/media/clip-320x180.webm"), setup.longVideo)
+        || !long_.resize(qint64(256) << 20)) {
+        qCritical("Cannot write %s", qUtf8Printable(setup.longVideo));
+        return 1;
+    }
     const QString preferencesFile = data.filePath(u"preferences.json"_qs);
     if (!services.signIn() || !provisionSession(*services.signIn(), preferencesFile))
         return 1;
