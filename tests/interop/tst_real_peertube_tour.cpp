@@ -22,6 +22,13 @@ private:
                 .toArray();
     }
 
+    void removeWithItsVideos(qint64 playlistId)
+    {
+        for (const qint64 video : m_server.videosOf(playlistId, m_token))
+            m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
+        m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(playlistId), m_token);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -29,6 +36,13 @@ private slots:
             QSKIP(qPrintable(missing));
         m_token = m_server.tokenOf(u"admin"_qs, RealPeerTube::adminPassword);
         QVERIFY(!m_token.isEmpty());
+        // A tour that failed on this server, in an earlier run, left what it
+        // made: its search and counts would find those too.
+        const QStringList tourTitles {u"Late show"_qs, u"Evening news"_qs, u"Morning show"_qs, u"Weekend sports"_qs};
+        for (const QJsonValue &playlist : adminPlaylists()) {
+            if (tourTitles.contains(playlist[u"displayName"_qs].toString()))
+                removeWithItsVideos(playlist[u"id"_qs].toInteger());
+        }
     }
 
     void tourLeavesWhatItMadeOnTheServer()
@@ -68,12 +82,8 @@ private slots:
         QCOMPARE_GT(evening.first(), evening.last());
         QCOMPARE(m_server.fetch(QUrl(made.value(u"Late show"_qs).value(u"thumbnailPath").toString())).status, 200);
 
-        for (const QJsonObject &playlist : std::as_const(made)) {
-            const qint64 id = playlist.value(u"id").toInteger();
-            for (const qint64 video : m_server.videosOf(id, m_token))
-                m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
-            m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(id), m_token);
-        }
+        for (const QJsonObject &playlist : std::as_const(made))
+            removeWithItsVideos(playlist.value(u"id").toInteger());
     }
 };
 

@@ -180,7 +180,7 @@ QList<TourStep> tourSteps(const TourSetup &setup)
             {{}, click(u"dismissAction"_qs), allOf({questionGone, topPage(u"page.selecting"_qs)})},
             {{}, key(Qt::Key_Escape), allOf({shows(u"playlistDetails"_qs), topPage(u"!page.selecting"_qs)})},
             // Every upload in one panel: one refused, those done before, and
-            // three under way; then they all end.
+            // three under way; then those are cancelled.
             {{},
              evaluate(u"navigator.currentItem.catalog.sendVideo(%1, '%2')"_qs.arg(playlistId)
                               .arg(QUrl::fromLocalFile(setup.unsendableVideo).toString())),
@@ -193,7 +193,7 @@ QList<TourStep> tourSteps(const TourSetup &setup)
              allOf({inOpenPopup(u"panelTitle"_qs),
                     // Waiting ones show where a catalog sends one at a time.
                     topPage(u"page.uploads.running >= 1 && page.uploads.underWay === 3"_qs)})},
-            {{}, {}, topPage(u"page.uploads.underWay === 0"_qs)},
+            {{}, clickEvery(u"cancelUpload"_qs), topPage(u"page.uploads.underWay === 0"_qs)},
             {{}, click(u"closePanel"_qs), gone(u"panelTitle"_qs)},
             {u"21-login.png"_qs, evaluate(push(u"auth/EmailLogin"_qs)), shows(u"login"_qs)},
             {u"22-login-messages.png"_qs, click(u"loginButton"_qs),

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -65,6 +66,26 @@ TourAction click(const QString &objectName, Qt::MouseButton button)
         if (item)
             QTest::mouseClick(&window, button, {}, centreOf(*item));
         return item != nullptr;
+    };
+}
+
+TourAction clickEvery(const QString &objectName)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QList<QPointer<QQuickItem>> shown;
+        QList<QQuickItem *> pending {window.contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == objectName && item->isVisible())
+                shown.append(item);
+            pending.append(item->childItems());
+        }
+        // Each once, from the last: rows above stay where they are.
+        for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+            if (shown.at(i) && shown.at(i)->isVisible())
+                QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(*shown.at(i)));
+        }
+        return true;
     };
 }
 

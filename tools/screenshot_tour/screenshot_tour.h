@@ -45,6 +45,8 @@ namespace Tour {
 TourAction resize(int width, int height);
 // Qt::RightButton opens a row's or card's menu.
 TourAction click(const QString &objectName, Qt::MouseButton button = Qt::LeftButton);
+// Clicks once each item of that name that is visible now.
+TourAction clickEvery(const QString &objectName);
 // A long press is a press, a wait for what it opens, and a release.
 TourAction press(const QString &objectName);
 TourAction release(const QString &objectName);
