@@ -98,9 +98,16 @@ public:
         emit playlistSearchChanged();
     }
 
-    // The local path of a file given as a path or as a file: address.
     // The ids of a list QML gave (numbers, or texts of numbers), each once,
     // in their order; false when one is not a positive whole number.
+    // A reply refusing a list given for idsOf, naming what the ids were of
+    // ("Playlist", "Entry").
+    CatalogReply *refusedIds(const QString &what)
+    {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, what + QStringLiteral(" ids are positive whole numbers."));
+        return reply;
+    }
     static bool idsOf(const QVariantList &given, QList<qint64> *ids)
     {
         ids->clear();
@@ -125,6 +132,7 @@ public:
         return true;
     }
 
+    // The local path of a file given as a path or as a file: address.
     static QString localFileOf(const QString &fileOrAddress)
     {
         return fileOrAddress.startsWith(QStringLiteral("file:")) ? QUrl(fileOrAddress).toLocalFile() : fileOrAddress;

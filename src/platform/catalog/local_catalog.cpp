@@ -270,11 +270,8 @@ CatalogReply *LocalCatalog::removePlaylist(qint64 id)
 CatalogReply *LocalCatalog::removePlaylists(const QVariantList &given)
 {
     QList<qint64> ids;
-    if (!idsOf(given, &ids)) {
-        auto *reply = new CatalogReply(this);
-        reply->finish(CatalogReply::Refused, QStringLiteral("Playlist ids are positive whole numbers."));
-        return reply;
-    }
+    if (!idsOf(given, &ids))
+        return refusedIds(QStringLiteral("Playlist"));
     return removePlaylistIds(ids);
 }
 
@@ -298,11 +295,8 @@ CatalogReply *LocalCatalog::removeVideo(qint64 playlistId, qint64 entryId)
 CatalogReply *LocalCatalog::removeVideos(qint64 playlistId, const QVariantList &entryIds)
 {
     QList<qint64> ids;
-    if (!idsOf(entryIds, &ids)) {
-        auto *reply = new CatalogReply(this);
-        reply->finish(CatalogReply::Refused, QStringLiteral("Entry ids are positive whole numbers."));
-        return reply;
-    }
+    if (!idsOf(entryIds, &ids))
+        return refusedIds(QStringLiteral("Entry"));
     return removeEntries(playlistId, ids);
 }
 

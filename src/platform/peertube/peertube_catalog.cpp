@@ -543,11 +543,8 @@ CatalogReply *PeerTubeCatalog::removePlaylist(qint64 id)
 CatalogReply *PeerTubeCatalog::removePlaylists(const QVariantList &given)
 {
     QList<qint64> ids;
-    if (!idsOf(given, &ids)) {
-        auto *reply = new CatalogReply(this);
-        reply->finish(CatalogReply::Refused, QStringLiteral("Playlist ids are positive whole numbers."));
-        return reply;
-    }
+    if (!idsOf(given, &ids))
+        return refusedIds(QStringLiteral("Playlist"));
     QStringList paths;
     for (qint64 id : std::as_const(ids))
         paths.append(u"/video-playlists/%1"_qs.arg(id));
@@ -569,11 +566,8 @@ CatalogReply *PeerTubeCatalog::removeVideo(qint64 playlistId, qint64 entryId)
 CatalogReply *PeerTubeCatalog::removeVideos(qint64 playlistId, const QVariantList &entryIds)
 {
     QList<qint64> ids;
-    if (!idsOf(entryIds, &ids)) {
-        auto *reply = new CatalogReply(this);
-        reply->finish(CatalogReply::Refused, QStringLiteral("Entry ids are positive whole numbers."));
-        return reply;
-    }
+    if (!idsOf(entryIds, &ids))
+        return refusedIds(QStringLiteral("Entry"));
     QStringList paths;
     for (qint64 id : std::as_const(ids))
         paths.append(u"/video-playlists/%1/videos/%2"_qs.arg(playlistId).arg(id));
