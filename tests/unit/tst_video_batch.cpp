@@ -16,12 +16,12 @@ class TestVideoBatch : public QObject {
 
     // name, or "kind:name" with kind "empty", "missing" or "folder"; an
     // address with a scheme other than file: is taken as it is.
-    QUrl chosen(const QString &spec)
+    QUrl chosen(const QString &given)
     {
-        if (spec.startsWith(u"https:"_qs))
-            return QUrl(spec);
-        const QString kind = spec.contains(u':') ? spec.section(u':', 0, 0) : u"filled"_qs;
-        const QString path = m_dir.filePath(spec.section(u':', -1));
+        if (given.startsWith(u"https:"_qs))
+            return QUrl(given);
+        const QString kind = given.contains(u':') ? given.section(u':', 0, 0) : u"filled"_qs;
+        const QString path = m_dir.filePath(given.section(u':', -1));
         if (kind == u"folder")
             QDir().mkpath(path);
         else if (kind != u"missing") {
