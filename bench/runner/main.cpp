@@ -17,6 +17,7 @@
 #include "catalog_move_bench.h"
 #include "catalog_remove_bench.h"
 #include "catalog_scale_bench.h"
+#include "catalog_search_bench.h"
 #include "catalog_seed.h"
 #include "catalog_send_bench.h"
 #include "parallel_upload_bench.h"
@@ -86,6 +87,12 @@ int main(int argc, char *argv[])
             u"Runs on the large and the small catalog, for each figure (median taken); 0 skips them."_qs, u"n"_qs,
             u"4"_qs);
     const QCommandLineOption scaleOnlyOption(u"scale-only"_qs, u"Measure only the app on a large catalog."_qs);
+    const QCommandLineOption searchRunsOption(
+            u"search-runs"_qs,
+            u"Tours of the Playlist tab's search on 100 000 and on 50 playlists (95th percentile); 0 skips them."_qs,
+            u"n"_qs, u"3"_qs);
+    const QCommandLineOption searchOnlyOption(u"search-only"_qs,
+                                              u"Measure only the Playlist tab's search on a large catalog."_qs);
     const QCommandLineOption readRunsOption(
             u"read-runs"_qs,
             u"Rounds of adding short clips and running ffprobe on them (median taken); 0 skips them."_qs, u"n"_qs,
@@ -114,6 +121,8 @@ int main(int argc, char *argv[])
                        parallelUploadOnlyOption,
                        scaleRunsOption,
                        scaleOnlyOption,
+                       searchRunsOption,
+                       searchOnlyOption,
                        readRunsOption,
                        readOnlyOption,
                        removeRunsOption,
@@ -133,23 +142,24 @@ int main(int argc, char *argv[])
     const bool readOnly = parser.isSet(readOnlyOption);
     const bool parallelOnly = parser.isSet(parallelUploadOnlyOption);
     const bool removeOnly = parser.isSet(removeOnlyOption);
+    const bool searchOnly = parser.isSet(searchOnlyOption);
     // One "only" leaves out everything else.
-    const bool onlyOne = sendOnly || uploadOnly || readOnly || parallelOnly || scaleOnly || removeOnly;
+    const bool onlyOne = sendOnly || uploadOnly || readOnly || parallelOnly || scaleOnly || removeOnly || searchOnly;
     if (sendOnly || uploadOnly || readOnly || parallelOnly || removeOnly)
         platforms.clear();
     else if (!display.isEmpty())
         platforms.append({u"xcb"_qs, u"Xvfb"_qs});
 
     // Made once and shown by every run of both platforms.
-    const int scaleRuns = sendOnly || uploadOnly || readOnly || parallelOnly || removeOnly
-            ? 0
-            : parser.value(scaleRunsOption).toInt();
+    const int scaleRuns = onlyOne && !scaleOnly ? 0 : parser.value(scaleRunsOption).toInt();
+    const int searchRuns = onlyOne && !searchOnly ? 0 : parser.value(searchRunsOption).toInt();
     QTemporaryDir catalogs(out.filePath(u"catalogs-XXXXXX"_qs));
     // Absolute: the app finds its catalog through a link to it.
     const QString largeCatalog = QDir(catalogs.path()).absoluteFilePath(u"large"_qs);
     const QString smallCatalog = QDir(catalogs.path()).absoluteFilePath(u"small"_qs);
+    const QString searchCatalog = QDir(catalogs.path()).absoluteFilePath(u"search"_qs);
     bool scaleMissing = false;
-    if (scaleRuns > 0) {
+    if (scaleRuns > 0 || searchRuns > 0) {
         std::fprintf(stderr, "seeding the large and the small catalog...\n");
         QElapsedTimer seeding;
         seeding.start();
@@ -161,8 +171,8 @@ int main(int argc, char *argv[])
                                 entries,
                                 largest};
         };
-        scaleMissing = !catalogs.isValid()
-                || !seed(10000, 100000, 10000).fill(largeCatalog)
+        scaleMissing = !catalogs.isValid() || (scaleRuns > 0 && !seed(10000, 100000, 10000).fill(largeCatalog))
+                || (searchRuns > 0 && !seed(100000, 200000, 2).fill(searchCatalog))
                 // Enough to fill the window as the large one does (a 50-entry
                 // playlist for the grid), so both draw the same rows and only
                 // the catalog's size differs.
@@ -180,7 +190,7 @@ int main(int argc, char *argv[])
     for (const auto &[platform, label] : platforms) {
         BenchRunner runner({platform, label, QStringLiteral(QUORVELL_BINARY_DIR), parser.value(runsOption).toInt(),
                             parser.value(memoryRunsOption).toInt(), parser.value(idleOption).toInt()});
-        if (!scaleOnly) {
+        if (!scaleOnly && !searchOnly) {
             std::fprintf(stderr, "%s: start-up...\n", qPrintable(label));
             rows += runner.startUp();
             std::fprintf(stderr, "%s: memory...\n", qPrintable(label));
@@ -197,6 +207,15 @@ int main(int argc, char *argv[])
             // Every figure of it, or the run failed.
             scaleMissing = scaled.size() < 6;
             rows += scaled;
+        }
+        if (searchRuns > 0 && !scaleMissing) {
+            std::fprintf(stderr, "%s: search on 100 000 playlists against 50...\n", qPrintable(label));
+            const QList<BenchRow> searched = CatalogSearchBench(runner,
+                                                                {searchCatalog, smallCatalog, u"100 000 / 50"_qs,
+                                                                 searchRuns, platform == u"offscreen"_qs})
+                                                     .run();
+            scaleMissing = searched.isEmpty();
+            rows += searched;
         }
     }
 

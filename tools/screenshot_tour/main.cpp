@@ -15,7 +15,9 @@
 // one of its own) and reports how long the Playlist tab and the first
 // playlist's grid take to show their rows, and the memory in use with the
 // Playlist tab shown; with --scroll CATALOG it scrolls the Playlist tab from
-// end to end and reports its frames.
+// end to end and reports its frames; with --search CATALOG it times the
+// Playlist tab's search, from the Return that applies the words to the first
+// frame that shows the rows they find.
 
 #include "app/application_settings.h"
 #include "idle_measurement.h"
@@ -35,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -44,6 +47,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
@@ -310,6 +314,66 @@ QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
     };
 }
 
+// Words found in the titles of catalogs the benchmark seeds ("Playlist N"),
+// large and small alike, by part of a word and in any case.
+const QStringList searchWords {u"playlist 1"_qs, u"list 2"_qs, u"PLAYLIST 3"_qs, u"aylist 4"_qs};
+constexpr int searchRounds = 8;
+
+QString searchTimedAs(int index)
+{
+    return u"search%1Ms"_qs.arg(index);
+}
+
+// Every playlist row shown holds each of the words (rows of the list before
+// are still there until the new ones come).
+TourCondition rowsHold(const QString &words)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QQuickItem *list = Tour::findItem(window, u"playlistList"_qs);
+        if (!list)
+            return false;
+        int shown = 0;
+        QList<QQuickItem *> pending {list};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == u"playlistRow"_qs && item->isVisible()) {
+                const QString title = item->property("title").toString();
+                for (const QString &word : words.split(u' ', Qt::SkipEmptyParts))
+                    if (!title.contains(word, Qt::CaseInsensitive))
+                        return false;
+                ++shown;
+            }
+            pending.append(item->childItems());
+        }
+        return shown > 0;
+    };
+}
+
+// The search opened, the words typed (the field waits a moment before it
+// applies them), Return timed, and the search closed again, for each of
+// searchWords, searchRounds times.
+QList<TourStep> searchSteps()
+{
+    using namespace Tour;
+    QList<TourStep> steps {shellShown(), playlistTab()};
+    for (int i = 0; i < searchRounds * searchWords.size(); ++i) {
+        const QString words = searchWords.at(i % searchWords.size());
+        steps += {
+                {{}, click(u"searchButton"_qs), propertyIs(u"searchField"_qs, "activeFocus", true)},
+                {{},
+                 [words](QQmlEngine &, QQuickWindow &window) {
+                     for (const QChar c : words)
+                         QTest::keyClick(&window, c.toLatin1());
+                     return true;
+                 },
+                 propertyIs(u"searchField"_qs, "text", words)},
+                {{}, key(Qt::Key_Return), rowsHold(words), false, searchTimedAs(i)},
+                {{}, click(u"searchButton"_qs), gone(u"searchField"_qs)},
+        };
+    }
+    return steps;
+}
+
 // How many playlists the catalog in folder holds; 0 when it cannot be read.
 qint64 playlistCount(const QString &folder)
 {
@@ -357,7 +421,7 @@ int main(int argc, char *argv[])
         peerTube = QUrl(args.at(1));
         args.remove(0, 2);
     }
-    enum class Mode { Pictures, Idle, Scale, Scroll };
+    enum class Mode { Pictures, Idle, Scale, Scroll, Search };
     Mode mode = Mode::Pictures;
     QString idleScreen;
     int idleSeconds = 0;
@@ -369,8 +433,10 @@ int main(int argc, char *argv[])
         mode = Mode::Scale;
     } else if (args.size() == 2 && args.first() == u"--scroll"_qs) {
         mode = Mode::Scroll;
+    } else if (args.size() == 2 && args.first() == u"--search"_qs) {
+        mode = Mode::Search;
     }
-    const bool givenCatalog = mode == Mode::Scale || mode == Mode::Scroll;
+    const bool givenCatalog = mode == Mode::Scale || mode == Mode::Scroll || mode == Mode::Search;
     const bool usage = (mode == Mode::Pictures && (args.size() != 1 || args.first().startsWith(u"--"_qs)))
             || (mode == Mode::Idle && idleSeconds <= 0)
             || (!peerTube.isEmpty() && (!peerTube.isValid() || givenCatalog));
@@ -378,7 +444,7 @@ int main(int argc, char *argv[])
         qCritical("usage: quorvell-tour [--peertube INSTANCE] OUTPUT_FOLDER\n"
                   "       quorvell-tour [--peertube INSTANCE] --idle "
                   "login|dashboard|playlists|details|create-playlist SECONDS\n"
-                  "       quorvell-tour --scale|--scroll CATALOG_FOLDER");
+                  "       quorvell-tour --scale|--scroll|--search CATALOG_FOLDER");
         return 2;
     }
     const QDir outDir(mode == Mode::Pictures ? args.first() : QDir::tempPath());
@@ -444,6 +510,9 @@ int main(int argc, char *argv[])
     case Mode::Scroll:
         steps = {shellShown(), playlistTab()};
         break;
+    case Mode::Search:
+        steps = searchSteps();
+        break;
     }
     services.registerPreferences(std::make_unique<JsonFilePreferencesStore>(preferencesFile));
 
@@ -467,6 +536,18 @@ int main(int argc, char *argv[])
                 QObject::connect(tour.get(), &ScreenshotTour::finished, &app, [&, window](bool ok) {
                     if (mode == Mode::Pictures || !ok) {
                         QCoreApplication::exit(ok ? 0 : 1);
+                        return;
+                    }
+                    if (mode == Mode::Search) {
+                        QJsonArray times;
+                        for (int i = 0; tour->timings().contains(searchTimedAs(i)); ++i)
+                            times.append(tour->timings().value(searchTimedAs(i)));
+                        const QJsonObject report {{u"searchShownMs"_qs, times},
+                                                  {u"searches"_qs, QJsonArray::fromStringList(searchWords)}};
+                        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
+                                   stdout);
+                        std::fflush(stdout);
+                        QCoreApplication::exit(0);
                         return;
                     }
                     if (mode == Mode::Scale) {
