@@ -43,6 +43,12 @@ QList<BenchRow> CatalogSearchBench::run()
     const QString largeSize = m_options.sizes.section(u" / "_qs, 0, 0);
     return {{platform, measure + m_options.sizes + u" playlists"_qs, u"ms"_qs, largeP95, smallP95,
              BenchRow::Goal::RatioToFloor, ratioGoal, samples},
-            {platform, measure + largeSize + u" playlists"_qs, u"ms"_qs, largeP95, std::nullopt,
-             m_options.absoluteVerdict ? BenchRow::Goal::Below : BenchRow::Goal::None, absoluteGoalMs, {}}};
+            {platform,
+             measure + largeSize + u" playlists"_qs,
+             u"ms"_qs,
+             largeP95,
+             std::nullopt,
+             m_options.absoluteVerdict ? BenchRow::Goal::Below : BenchRow::Goal::None,
+             absoluteGoalMs,
+             {}}};
 }
