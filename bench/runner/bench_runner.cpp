@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -154,13 +155,24 @@ std::optional<QList<double>> BenchRunner::run(const QString &program, const QStr
 
 std::optional<QJsonObject> BenchRunner::runTour(const QStringList &arguments, int extraMs) const
 {
+    return runForJson(m_options.binaryDir + u"/tools/screenshot_tour/quorvell-tour"_qs, arguments, extraMs);
+}
+
+std::optional<QJsonObject> BenchRunner::runFloor(const QStringList &arguments, int extraMs) const
+{
+    return runForJson(floorPath(), arguments, extraMs);
+}
+
+std::optional<QJsonObject> BenchRunner::runForJson(const QString &program, const QStringList &arguments,
+                                                   int extraMs) const
+{
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(environment(home.path()));
-    process.start(m_options.binaryDir + u"/tools/screenshot_tour/quorvell-tour"_qs, arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(processTimeoutMs + extraMs) || process.exitCode() != 0) {
-        qWarning("bench: quorvell-tour %s failed: %s", qUtf8Printable(arguments.join(u' ')),
-                 process.readAllStandardError().right(2000).constData());
+        qWarning("bench: %s %s failed: %s", qUtf8Printable(QFileInfo(program).fileName()),
+                 qUtf8Printable(arguments.join(u' ')), process.readAllStandardError().right(2000).constData());
         stop(process);
         return std::nullopt;
     }

@@ -46,9 +46,13 @@ public:
     // it prints last; none when it fails or takes longer than the usual
     // limit and extraMs.
     std::optional<QJsonObject> runTour(const QStringList &arguments, int extraMs = 0) const;
+    // The floor program with arguments, its last line of output read as a
+    // JSON object, as runTour does.
+    std::optional<QJsonObject> runFloor(const QStringList &arguments, int extraMs = 0) const;
 
 private:
     QString floorPath() const;
+    std::optional<QJsonObject> runForJson(const QString &program, const QStringList &arguments, int extraMs) const;
 
     Options m_options;
 };

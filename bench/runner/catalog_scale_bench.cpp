@@ -10,6 +10,7 @@ namespace {
 constexpr double startGoal = 1.10;  // large / small
 constexpr double memoryGoalMb = 10; // large minus small
 constexpr double frameGoalMs = 16.7;
+constexpr double scrollFloorGoal = 1.25; // the app's 95th percentile over the bare list's
 constexpr int scrollTimeoutMs = 300000;
 
 } // namespace
@@ -82,19 +83,38 @@ QList<BenchRow> CatalogScaleBench::scrolling() const
             m_runner.runTour({u"--scroll"_qs, m_options.largeCatalog}, scrollTimeoutMs);
     if (!result)
         return {};
-    QList<double> costs;
-    for (const QJsonValue v : (*result)[u"frameCostsMs"_qs].toArray())
-        costs.append(v.toDouble());
+    const auto costsOf = [](const QJsonObject &run) {
+        QList<double> costs;
+        for (const QJsonValue v : run[u"frameCostsMs"_qs].toArray())
+            costs.append(v.toDouble());
+        return costs;
+    };
+    const QList<double> costs = costsOf(*result);
+    const int rowCount = (*result)[u"rows"_qs].toInt();
+    // The same rows in a bare list view, scrolled the same way.
+    const std::optional<QJsonObject> floor =
+            m_runner.runFloor({u"--scroll"_qs, QString::number(rowCount), m_options.floorPicture}, scrollTimeoutMs);
     const QString platform = m_runner.options().label;
-    const QString measure = u"scrolling %1 rows end to end, frame time"_qs.arg((*result)[u"rows"_qs].toInt());
-    return {{platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
+    const QString measure = u"scrolling %1 rows end to end, frame time"_qs.arg(rowCount);
+    const bool offscreen = !m_options.displayVerdicts;
+    QList<BenchRow> rows {
+            {platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
              BenchRow::Goal::None, 0, *result},
+            // Under Xvfb the software rasteriser alone takes about a frame's
+            // budget: there the floor is the goal, offscreen both are.
             {platform,
              measure + u", 95th percentile"_qs,
              u"ms"_qs,
              BenchStats::percentile(costs, 95),
              std::nullopt,
-             m_options.displayVerdicts ? BenchRow::Goal::Below : BenchRow::Goal::None,
+             offscreen ? BenchRow::Goal::Below : BenchRow::Goal::None,
              frameGoalMs,
-             {}}};
+             {}},
+    };
+    if (floor) {
+        rows.append({platform, measure + u", 95th percentile, app / bare list"_qs, u"ms"_qs,
+                     BenchStats::percentile(costs, 95), BenchStats::percentile(costsOf(*floor), 95),
+                     BenchRow::Goal::RatioToFloor, scrollFloorGoal, *floor});
+    }
+    return rows;
 }

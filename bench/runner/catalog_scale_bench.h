@@ -27,6 +27,8 @@ public:
         // Whether memory and scrolling get a verdict here: they are goals on
         // a real display server, and only reported elsewhere.
         bool displayVerdicts = false;
+        // The picture the catalogs' playlists show, for the floor's rows.
+        QString floorPicture;
     };
 
     CatalogScaleBench(const BenchRunner &runner, Options options);

@@ -202,10 +202,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s: large catalog against small...\n", qPrintable(label));
             const QList<BenchRow> scaled =
                     CatalogScaleBench(runner,
-                                      {largeCatalog, smallCatalog, u"10 000 / 50"_qs, scaleRuns, platform == u"xcb"_qs})
+                                      {largeCatalog, smallCatalog, u"10 000 / 50"_qs, scaleRuns, platform == u"xcb"_qs,
+                                       QStringLiteral(QUORVELL_SEED_PICTURE)})
                             .run();
             // Every figure of it, or the run failed.
-            scaleMissing = scaled.size() < 6;
+            scaleMissing = scaled.size() < 7;
             rows += scaled;
         }
         if (searchRuns > 0 && !scaleMissing) {
