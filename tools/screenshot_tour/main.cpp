@@ -332,20 +332,14 @@ TourCondition rowsHold(const QString &words)
         QQuickItem *list = Tour::findItem(window, u"playlistList"_qs);
         if (!list)
             return false;
-        int shown = 0;
-        QList<QQuickItem *> pending {list};
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeFirst();
-            if (item->objectName() == u"playlistRow"_qs && item->isVisible()) {
-                const QString title = item->property("title").toString();
-                for (const QString &word : words.split(u' ', Qt::SkipEmptyParts))
-                    if (!title.contains(word, Qt::CaseInsensitive))
-                        return false;
-                ++shown;
-            }
-            pending.append(item->childItems());
+        const QList<QQuickItem *> rows = Tour::findItems(list, u"playlistRow"_qs);
+        for (const QQuickItem *row : rows) {
+            const QString title = row->property("title").toString();
+            for (const QString &word : words.split(u' ', Qt::SkipEmptyParts))
+                if (!title.contains(word, Qt::CaseInsensitive))
+                    return false;
         }
-        return shown > 0;
+        return !rows.isEmpty();
     };
 }
 

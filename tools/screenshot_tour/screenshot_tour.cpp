@@ -23,14 +23,21 @@ QQuickItem *findItem(QQuickWindow &window, const QString &objectName)
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
+    const QList<QQuickItem *> found = findItems(root, objectName, 1);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName, qsizetype most)
+{
+    QList<QQuickItem *> found;
     QList<QQuickItem *> pending {root};
-    while (!pending.isEmpty()) {
+    while (!pending.isEmpty() && (most < 0 || found.size() < most)) {
         QQuickItem *item = pending.takeFirst();
         if (item->objectName() == objectName && item->isVisible())
-            return item;
+            found.append(item);
         pending.append(item->childItems());
     }
-    return nullptr;
+    return found;
 }
 
 namespace {
@@ -73,13 +80,8 @@ TourAction clickEvery(const QString &objectName)
 {
     return [=](QQmlEngine &, QQuickWindow &window) {
         QList<QPointer<QQuickItem>> shown;
-        QList<QQuickItem *> pending {window.contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeFirst();
-            if (item->objectName() == objectName && item->isVisible())
-                shown.append(item);
-            pending.append(item->childItems());
-        }
+        for (QQuickItem *item : findItems(window.contentItem(), objectName))
+            shown.append(item);
         // Each once, from the last: rows above stay where they are.
         for (qsizetype i = shown.size() - 1; i >= 0; --i) {
             if (shown.at(i) && shown.at(i)->isVisible())

@@ -74,6 +74,9 @@ TourCondition allOf(QList<TourCondition> conditions);
 QQuickItem *findItem(QQuickWindow &window, const QString &objectName);
 // Likewise, among root and the items below it.
 QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+// Every visible item of that name among root and the items below it, in
+// the same order; at most most of them, unless it is negative.
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName, qsizetype most = -1);
 } // namespace Tour
 
 // Walks the running app through its steps, saving one PNG per picture.
