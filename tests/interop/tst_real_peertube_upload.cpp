@@ -215,7 +215,10 @@ private slots:
         }
         {
             SendProcess second(m_server.instance(), appData, {}, RealPeerTube::adminPassword);
-            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 300000);
+            // Killed once its last chunk had left, the server is still
+            // processing that chunk and answers 503 with Retry-After: 300,
+            // which the send waits out (at most 600 s) before asking again.
+            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 700000);
             QVERIFY2(second.succeeded(), qPrintable(second.output()));
         }
         QVERIFY(checkTheServerHolds(playlist, bytes) != 0);
