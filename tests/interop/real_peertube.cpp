@@ -133,6 +133,23 @@ QList<qint64> RealPeerTube::videosOf(qint64 playlistId, const QString &token)
     return ids;
 }
 
+void RealPeerTube::removeWithItsVideos(qint64 playlistId, const QString &token)
+{
+    for (const qint64 video : videosOf(playlistId, token))
+        send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), token);
+    send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(playlistId), token);
+}
+
+void RealPeerTube::removeLeftovers(const QString &prefix, const QString &token)
+{
+    const QJsonArray playlists =
+            get(u"/api/v1/accounts/admin/video-playlists?count=100"_qs, token).object().value(u"data").toArray();
+    for (const QJsonValue &playlist : playlists) {
+        if (playlist[u"displayName"_qs].toString().startsWith(prefix))
+            removeWithItsVideos(playlist[u"id"_qs].toInteger(), token);
+    }
+}
+
 QByteArray RealPeerTube::storedFile(qint64 videoId, const QString &token)
 {
     const QJsonObject video = get(u"/api/v1/videos/%1"_qs.arg(videoId), token).object();

@@ -48,6 +48,11 @@ public:
     qint64 createPlaylist(const QString &token, const QString &title);
     // The ids of the videos in a playlist, in order.
     QList<qint64> videosOf(qint64 playlistId, const QString &token);
+    // A playlist and every video in it, gone from the instance.
+    void removeWithItsVideos(qint64 playlistId, const QString &token);
+    // Removes the admin's playlists whose title starts with prefix, and
+    // their videos: what a run cut off before its clean-up left behind.
+    void removeLeftovers(const QString &prefix, const QString &token);
     // The bytes of the file the server keeps for a video.
     QByteArray storedFile(qint64 videoId, const QString &token);
 

@@ -22,13 +22,6 @@ private:
                 .toArray();
     }
 
-    void removeWithItsVideos(qint64 playlistId)
-    {
-        for (const qint64 video : m_server.videosOf(playlistId, m_token))
-            m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
-        m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(playlistId), m_token);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -41,7 +34,7 @@ private slots:
         const QStringList tourTitles {u"Late show"_qs, u"Evening news"_qs, u"Morning show"_qs, u"Weekend sports"_qs};
         for (const QJsonValue &playlist : adminPlaylists()) {
             if (tourTitles.contains(playlist[u"displayName"_qs].toString()))
-                removeWithItsVideos(playlist[u"id"_qs].toInteger());
+                m_server.removeWithItsVideos(playlist[u"id"_qs].toInteger(), m_token);
         }
     }
 
@@ -83,7 +76,7 @@ private slots:
         QCOMPARE(m_server.fetch(QUrl(made.value(u"Late show"_qs).value(u"thumbnailPath").toString())).status, 200);
 
         for (const QJsonObject &playlist : std::as_const(made))
-            removeWithItsVideos(playlist.value(u"id").toInteger());
+            m_server.removeWithItsVideos(playlist.value(u"id").toInteger(), m_token);
     }
 };
 

@@ -119,15 +119,14 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_token = m_server.tokenOf(u"admin"_qs, RealPeerTube::adminPassword);
         QVERIFY(!m_token.isEmpty());
+        // Searches and counts here would find what a cut-off run left.
+        m_server.removeLeftovers(u"Interop "_qs, m_token);
     }
 
     void cleanupTestCase()
     {
-        for (const qint64 playlist : std::as_const(m_playlists)) {
-            for (const qint64 video : m_server.videosOf(playlist, m_token))
-                m_server.send("DELETE", u"/api/v1/videos/%1"_qs.arg(video), m_token);
-            m_server.send("DELETE", u"/api/v1/video-playlists/%1"_qs.arg(playlist), m_token);
-        }
+        for (const qint64 playlist : std::as_const(m_playlists))
+            m_server.removeWithItsVideos(playlist, m_token);
     }
 
     // A small video goes in whole; the app's catalog then removes it from
