@@ -147,8 +147,10 @@ TestCase {
             answerExit("dismissAction");
             compare(exitSpy.count, 1);
         } finally {
-            // The other tests run over a real catalog without uploads, as the host's is.
-            TestServices.useLocalCatalog();
+            // The other tests run over a real catalog without uploads, as the host's is;
+            // it is open, and its first page read, before anything else goes on.
+            const local = TestServices.useLocalCatalog();
+            tryVerify(() => local.playlists.loaded, 10000);
         }
     }
 
