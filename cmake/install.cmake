@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 install(TARGETS quorvell-admin quorvell-accounts quorvell-catalog
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)
+if(TARGET quorvell-video-reader)
+    install(TARGETS quorvell-video-reader LIBRARY DESTINATION ${QUORVELL_VIDEO_READER_INSTALL_DIR})
+endif()
 install(FILES packaging/quorvell-admin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES assets/app_logo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps RENAME quorvell-admin.png)
 install(FILES ${POPPINS_LICENCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvell-admin RENAME Poppins-OFL.txt)

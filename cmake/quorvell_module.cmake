@@ -1,3 +1,26 @@
+include(GNUInstallDirs)
+
+# What both the app's library and its video reader build on: the logging
+# categories and the catalog's rules for files.
+qt_add_library(quorvell-base STATIC
+    src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
+    src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
+    src/platform/services/logging.cpp src/platform/services/logging.h
+)
+target_include_directories(quorvell-base PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quorvell-base PUBLIC Qt6::Core Qt6::Gui)
+set_target_properties(quorvell-base PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# The video reader on FFmpeg. The tools and tests link it; the app loads it
+# as a module at its first video (see deferred_video_probe.h), except on
+# phones, where it is built in.
+qt_add_library(quorvell-ffmpeg STATIC
+    src/platform/catalog/ffmpeg_video_probe.cpp src/platform/catalog/ffmpeg_video_probe.h
+    src/platform/catalog/video_probe.h
+)
+target_link_libraries(quorvell-ffmpeg PUBLIC quorvell-base PkgConfig::FFMPEG)
+set_target_properties(quorvell-ffmpeg PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
 # The whole app is one static library that is also the QML module "Quorvell".
 # The executable, the tools and the tests all link this same library.
 
@@ -15,7 +38,6 @@ target_sources(quorvell PRIVATE
     src/app/window_geometry_store.cpp src/app/window_geometry_store.h
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
-    src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
     src/platform/catalog/title_search.cpp src/platform/catalog/title_search.h
     src/platform/catalog/catalog_service.cpp src/platform/catalog/catalog_service.h
@@ -28,10 +50,8 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/upload_queue.cpp src/platform/catalog/upload_queue.h
     src/platform/catalog/transfer_rate.cpp src/platform/catalog/transfer_rate.h
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
-    src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
-    src/platform/catalog/ffmpeg_video_probe.cpp src/platform/catalog/ffmpeg_video_probe.h
-    src/platform/catalog/video_probe.h
+    src/platform/catalog/video_probe.h src/platform/catalog/video_reader_module.h
     src/platform/peertube/curl_chunk_sender.cpp src/platform/peertube/curl_chunk_sender.h
     src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
     src/platform/peertube/peertube_catalog.cpp src/platform/peertube/peertube_catalog.h
@@ -59,8 +79,8 @@ target_sources(quorvell PRIVATE
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
     src/platform/services/bounded_answer.cpp src/platform/services/bounded_answer.h
+    src/platform/host/deferred_video_probe.cpp src/platform/host/deferred_video_probe.h
     src/platform/host/host_services.cpp src/platform/host/host_services.h
-    src/platform/services/logging.cpp src/platform/services/logging.h
     src/platform/services/owned_continuation.h
     src/platform/preferences/json_file_preferences_store.cpp src/platform/preferences/json_file_preferences_store.h
     src/platform/host/platform_services.cpp src/platform/host/platform_services.h
@@ -145,11 +165,36 @@ target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto PkgConfig::FFMPEG CURL::libcurl)
+    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto CURL::libcurl quorvell-base)
+
+if(ANDROID OR IOS)
+    target_link_libraries(quorvell PUBLIC quorvell-ffmpeg)
+    target_compile_definitions(quorvell PUBLIC QUORVELL_VIDEO_READER_BUILT_IN)
+else()
+    qt_add_library(quorvell-video-reader MODULE src/platform/catalog/video_reader_module.cpp)
+    target_link_libraries(quorvell-video-reader PRIVATE quorvell-ffmpeg)
+    set_target_properties(quorvell-video-reader PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Where the package puts it, relative to the programs: beside them on
+    # Windows, in the app's own library folder elsewhere.
+    if(WIN32)
+        set(QUORVELL_VIDEO_READER_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
+    else()
+        set(QUORVELL_VIDEO_READER_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quorvell-admin)
+    endif()
+    file(RELATIVE_PATH QUORVELL_VIDEO_READER_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+         ${CMAKE_INSTALL_PREFIX}/${QUORVELL_VIDEO_READER_INSTALL_DIR})
+    if(QUORVELL_VIDEO_READER_RELATIVE_DIR STREQUAL "")
+        set(QUORVELL_VIDEO_READER_RELATIVE_DIR .)
+    endif()
+    target_compile_definitions(quorvell PRIVATE QUORVELL_VIDEO_READER_DIR="${QUORVELL_VIDEO_READER_RELATIVE_DIR}")
+endif()
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)
 target_link_libraries(quorvell-admin PRIVATE quorvell quorvellplugin)
+if(TARGET quorvell-video-reader)
+    add_dependencies(quorvell-admin quorvell-video-reader)
+endif()
 set_target_properties(quorvell-admin PROPERTIES WIN32_EXECUTABLE ON MACOSX_BUNDLE ON)
 
 # Android: package name, permissions and activity come from our manifest;

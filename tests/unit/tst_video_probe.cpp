@@ -1,8 +1,10 @@
 #include "platform/catalog/ffmpeg_video_probe.h"
+#include "platform/host/deferred_video_probe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -486,6 +488,45 @@ private slots:
         QCOMPARE(problem, u"Cancelled."_qs);
         *cancelled = false;
         QVERIFY2(probe.probe(path(u"h264.mp4"_qs), &facts, &problem), qPrintable(problem));
+    }
+
+    // The app's probe loads the reader at its first video and reads as the
+    // reader does, with the cancel flag it was given before that.
+    void theAppsProbeLoadsTheReaderAtItsFirstVideo()
+    {
+        DeferredVideoProbe deferred({u"/nonexistent"_qs, QStringLiteral(QUORVELL_VIDEO_READER_FOLDER)});
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
+        deferred.setCancelFlag(cancelled);
+        VideoFacts loaded;
+        VideoFacts direct;
+        QString problem;
+        QVERIFY2(deferred.probe(path(u"vp9-with-sound.webm"_qs), &loaded, &problem), qPrintable(problem));
+        QVERIFY2(probe(path(u"vp9-with-sound.webm"_qs), &direct, &problem), qPrintable(problem));
+        QCOMPARE(loaded.durationMs, direct.durationMs);
+        QCOMPARE(loaded.videoSize, direct.videoSize);
+        QCOMPARE(loaded.hasSound, direct.hasSound);
+        QCOMPARE(loaded.frame, direct.frame);
+
+        *cancelled = true;
+        QVERIFY(!deferred.probe(path(u"h264.mp4"_qs), &loaded, &problem));
+        QCOMPARE(problem, u"Cancelled."_qs);
+    }
+
+    // Without the module, every video is refused with a reason, and the
+    // missing module is logged once, not at every video.
+    void refusesEveryVideoWhenTheReaderIsMissing()
+    {
+        const QTemporaryDir empty;
+        DeferredVideoProbe deferred({empty.path()});
+        const QRegularExpression missing(u"^The video reader did not load: "_qs);
+        QTest::ignoreMessage(QtWarningMsg, missing);
+        QTest::failOnWarning(missing);
+        for (int i = 0; i < 2; ++i) {
+            VideoFacts facts;
+            QString problem;
+            QVERIFY(!deferred.probe(path(u"h264.mp4"_qs), &facts, &problem));
+            QCOMPARE(problem, u"Videos cannot be read here: the video reader did not load."_qs);
+        }
     }
 
     // The catalogs read videos on their worker threads, several at once.

@@ -459,15 +459,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     TourSetup setup;
+    // The reader linked in, as the tour runs where the app's module is not.
+    const VideoProbeFactory videoProbes = [] { return std::make_unique<FfmpegVideoProbe>(); };
     if (peerTube.isEmpty()) {
-        services.registerCatalog(
-                std::make_unique<LocalCatalog>(catalogFolder, [] { return std::make_unique<FfmpegVideoProbe>(); }));
+        services.registerCatalog(std::make_unique<LocalCatalog>(catalogFolder, videoProbes));
         // An account for the tour; it may exist from an earlier tour.
         AccountStore(AccountStore::defaultFilePath()).add(tourUser, tourPassword);
     } else {
         PeerTubeSettings settings;
         settings.instance = peerTube;
-        registerPeerTubeServices(services, settings, data.filePath(u"peertube-uploads.json"_qs));
+        registerPeerTubeServices(services, settings, data.filePath(u"peertube-uploads.json"_qs), videoProbes);
         setup.embeddedSignIn = false;
     }
     // Either catalog refuses a file the player cannot open before sending it.

@@ -1,9 +1,13 @@
 #include "platform/host/host_services.h"
 
-#include "platform/catalog/ffmpeg_video_probe.h"
 #include "platform/catalog/local_catalog.h"
 #include "platform/fonts/web_font_loader.h"
 #include "platform/host/platform_services.h"
+#ifdef QUORVELL_VIDEO_READER_BUILT_IN
+#include "platform/catalog/ffmpeg_video_probe.h"
+#else
+#include "platform/host/deferred_video_probe.h"
+#endif
 #include "platform/media/file_dialog_picker.h"
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
@@ -21,10 +25,16 @@
 
 namespace {
 
-// Both catalogs check a video with the same reader.
-std::unique_ptr<VideoProbe> videoProbe()
+// Both catalogs check a video with the same reader. Phones have it built
+// in; desktops load it at the first video read. The folders it may be in
+// are found here, on the GUI thread, as the probes are made on workers.
+VideoProbeFactory videoProbes()
 {
-    return std::make_unique<FfmpegVideoProbe>();
+#ifdef QUORVELL_VIDEO_READER_BUILT_IN
+    return [] { return std::make_unique<FfmpegVideoProbe>(); };
+#else
+    return [folders = DeferredVideoProbe::defaultFolders()] { return std::make_unique<DeferredVideoProbe>(folders); };
+#endif
 }
 
 void registerPreferences(PlatformServices &services)
@@ -70,7 +80,7 @@ bool registerSignIn(PlatformServices &services, const SignInSettings &settings)
         const std::optional<PeerTubeSettings> peerTube = PeerTubeSettings::fromSignInSettings(settings, &problem);
         if (!peerTube)
             return none(problem);
-        registerPeerTubeServices(services, *peerTube, PeerTubeUploadJournal::defaultFilePath());
+        registerPeerTubeServices(services, *peerTube, PeerTubeUploadJournal::defaultFilePath(), videoProbes());
         return true;
     }
     const QString accounts = AccountStore::defaultFilePath();
@@ -89,16 +99,17 @@ void registerLocalCatalog(PlatformServices &services)
         qCWarning(lcServices, "This host has no per-user data folder; running without a catalog.");
         return;
     }
-    services.registerCatalog(std::make_unique<LocalCatalog>(folder, videoProbe));
+    services.registerCatalog(std::make_unique<LocalCatalog>(folder, videoProbes()));
 }
 
 } // namespace
 
-void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings &settings, const QString &journalFile)
+void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings &settings, const QString &journalFile,
+                              VideoProbeFactory videoProbes)
 {
     auto session = std::make_shared<PeerTubeSession>(settings.instance);
     services.registerSignIn(std::make_unique<PeerTubeSignInProvider>(session));
-    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, videoProbe, journalFile));
+    services.registerCatalog(std::make_unique<PeerTubeCatalog>(session, settings, std::move(videoProbes), journalFile));
 }
 
 void registerHostServices(PlatformServices &services)

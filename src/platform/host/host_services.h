@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/catalog/video_probe.h"
+
 class PlatformServices;
 class QString;
 struct PeerTubeSettings;
@@ -9,5 +11,7 @@ struct PeerTubeSettings;
 void registerHostServices(PlatformServices &services);
 
 // Registers a PeerTube instance as the sign-in service and the catalog,
-// both through one session; uploads under way are kept in journalFile.
-void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings &settings, const QString &journalFile);
+// both through one session; uploads under way are kept in journalFile, and
+// videos are checked with the probes videoProbes makes.
+void registerPeerTubeServices(PlatformServices &services, const PeerTubeSettings &settings, const QString &journalFile,
+                              VideoProbeFactory videoProbes);
