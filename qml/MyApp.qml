@@ -58,23 +58,27 @@ ApplicationWindow {
         if (app.uploadsQuestionOpen)
             return;
         app.uploadsQuestionOpen = true;
-        const dialog = uploadsQuestionComponent.createObject(app.contentItem) as ExitDialog;
+        // Made from its file when first asked: the dialog and the Material
+        // popup it stands on are not needed before the splash is shown.
+        const question = Qt.createComponent("widgets/ExitDialog.qml");
+        const dialog = question.createObject(app.contentItem, {
+            objectName: "uploadsQuestion",
+            question: app.uploadsQuestion
+        }) as ExitDialog;
+        if (!dialog) {
+            console.warn("The uploads question could not be shown:", question.errorString());
+            app.uploadsQuestionOpen = false;
+            return;
+        }
+        dialog.exitChosen.connect(() => {
+            app.leaveConfirmed = true;
+            app.quitNow();
+        });
         dialog.closed.connect(() => {
             if (app)
                 app.uploadsQuestionOpen = false;
         });
         dialog.open();
-    }
-    Component {
-        id: uploadsQuestionComponent
-        ExitDialog {
-            objectName: "uploadsQuestion"
-            question: app.uploadsQuestion
-            onExitChosen: {
-                app.leaveConfirmed = true;
-                app.quitNow();
-            }
-        }
     }
 
     // Light whatever the system prefers; there is no dark theme. The locale
