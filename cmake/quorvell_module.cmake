@@ -28,6 +28,7 @@ qt_add_library(quorvell STATIC)
 
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
+    src/app/asset_image_provider.cpp src/app/asset_image_provider.h
     src/app/enter_presses_buttons.cpp src/app/enter_presses_buttons.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h

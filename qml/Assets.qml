@@ -4,7 +4,8 @@ import QtQuick
 
 // Addresses of the pictures and animations that ship inside the app.
 QtObject {
-    readonly property url appLogo: Qt.resolvedUrl("../assets/app_logo.png")
-    readonly property url mainLogo: Qt.resolvedUrl("../assets/main_logo.png")
+    // Pictures through the app's own reader (see AssetImageProvider).
+    readonly property url appLogo: "image://asset/app_logo.png"
+    readonly property url mainLogo: "image://asset/main_logo.png"
     readonly property url noVideoAnimation: Qt.resolvedUrl("../assets/novideo.json")
 }

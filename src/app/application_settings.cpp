@@ -1,5 +1,6 @@
 #include "app/application_settings.h"
 
+#include "app/asset_image_provider.h"
 #include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
 #include "app/picture_cache.h"
@@ -31,6 +32,7 @@ void prepareEngine(QQmlEngine &engine)
     // Qt 6.4 does not search the module resource prefix by default.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
+    engine.addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
     // The engine does not own its factory, and every engine of a run shares one.
     const CatalogService *catalog = PlatformServices::instance().catalog();
     static PictureCache pictureCache(PictureCache::defaultFolder(), catalog ? catalog->pictureOrigin() : QUrl());
