@@ -901,6 +901,79 @@ private slots:
         }
     }
 
+    // A reverse proxy in front of the instance refuses bodies over its own
+    // limit (413): chunks get smaller until they pass, down to the least a
+    // chunk may be.
+    void chunksTooLargeForAProxyGetSmaller_data()
+    {
+        QTest::addColumn<qint64>("bodyLimit");
+        QTest::addColumn<int>("outcome");
+
+        const qint64 mib = 1 << 20;
+        QTest::newRow("limit above the least chunk") << 3 * mib << int(UploadJob::Done);
+        QTest::newRow("limit below the least chunk") << mib / 2 << int(UploadJob::Failed);
+    }
+
+    void chunksTooLargeForAProxyGetSmaller()
+    {
+        QFETCH(qint64, bodyLimit);
+        QFETCH(int, outcome);
+        const qint64 size = 12 * (1 << 20) + 4321;
+        const QString file = videoFile(u"large.webm"_qs, size);
+        m_server.post(u"/test/faults"_qs, {{u"bodyLimit"_qs, bodyLimit}});
+        const qint64 playlist = seed({playlistSeed(u"Behind a proxy"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        const auto catalog = catalogWith();
+        UploadJob *job = catalog->sendVideo(playlist, QUrl::fromLocalFile(file).toString());
+        QCOMPARE(int(finished(job)), outcome);
+        const QJsonArray log = uploadLog();
+        if (outcome == UploadJob::Failed) {
+            QCOMPARE(job->reason(), u"The instance refused the video: HTTP status 413"_qs);
+            // The least chunk was refused once, and nothing smaller was tried.
+            int refused = 0;
+            for (const QJsonValue &request : log)
+                refused += request[u"status"_qs].toInt() == 413;
+            QCOMPARE(refused, 1);
+            return;
+        }
+        const QJsonArray elements = serverPlaylist(playlist).value(u"elements"_qs).toArray();
+        QCOMPARE(elements.size(), 1);
+        QCOMPARE(serverVideo(qint64(elements.first()[u"videoId"_qs].toDouble())).value(u"sha256"_qs).toString(),
+                 sha256Of(fileBytes(file)));
+
+        // Each refusal is followed by a question (bytes */SIZE), then a chunk
+        // from where the instance stood, at most half the refused one.
+        int refusals = 0;
+        qint64 refusedLength = 0;
+        qint64 refusedStart = -1;
+        bool asked = false;
+        for (const QJsonValue &request : log) {
+            const QString range = request[u"range"_qs].toString();
+            if (range == u"bytes */%1"_qs.arg(size)) {
+                asked = refusedStart >= 0;
+                continue;
+            }
+            if (!range.startsWith(u"bytes "_qs))
+                continue;
+            const qint64 start = range.mid(6).section(u'-', 0, 0).toLongLong();
+            const qint64 length = range.mid(6).section(u'-', 1).section(u'/', 0, 0).toLongLong() - start + 1;
+            if (refusedStart >= 0) {
+                QVERIFY2(asked, qPrintable(range));
+                QCOMPARE(start, refusedStart);
+                QVERIFY2(length <= refusedLength / 2, qPrintable(range));
+                refusedStart = -1;
+            }
+            if (request[u"status"_qs].toInt() == 413) {
+                ++refusals;
+                refusedStart = start;
+                refusedLength = length;
+                asked = false;
+            } else {
+                QVERIFY2(length <= bodyLimit, qPrintable(range));
+            }
+        }
+        QVERIFY(refusals > 0);
+    }
+
     void refusedUploadsSayWhy_data()
     {
         QTest::addColumn<QString>("name");

@@ -124,10 +124,10 @@ private slots:
         QTest::addColumn<qint64>("next");
 
         const qint64 mib = 1 << 20;
-        QTest::newRow("a second's worth") << 4 * mib << qint64(500) << qint64(0) << 8 * mib;
+        QTest::newRow("eight seconds' worth") << 4 * mib << qint64(500) << qint64(0) << 64 * mib;
         QTest::newRow("slow: at least 1 MiB") << mib << qint64(10000) << qint64(0) << mib;
-        QTest::newRow("fast: at most 64 MiB") << 64 * mib << qint64(10) << qint64(0) << 64 * mib;
-        QTest::newRow("no time measured") << mib << qint64(0) << qint64(0) << 64 * mib;
+        QTest::newRow("fast: at most 1 GiB") << 64 * mib << qint64(10) << qint64(0) << 1024 * mib;
+        QTest::newRow("no time measured") << mib << qint64(0) << qint64(0) << 1024 * mib;
         QTest::newRow("the instance's cap wins") << 4 * mib << qint64(500) << 2 * mib << 2 * mib;
         QTest::newRow("even below 1 MiB") << 4 * mib << qint64(500) << mib / 4 << mib / 4;
     }

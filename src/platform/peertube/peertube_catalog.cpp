@@ -173,6 +173,9 @@ PeerTubeCatalog::PeerTubeCatalog(std::shared_ptr<PeerTubeSession> session, const
     resumeJournaledUploads();
     connect(m_session.get(), &PeerTubeSession::tokensChanged, this, &PeerTubeCatalog::onTokensChanged);
     onTokensChanged();
+    // Asked now, while the user signs in, rather than by the first upload,
+    // which would wait a round trip or two for it.
+    withChunkCap([](qint64) {});
 }
 
 PeerTubeCatalog::~PeerTubeCatalog()
@@ -311,15 +314,23 @@ void PeerTubeCatalog::withAccount(bool fresh, AccountHandler done)
         done(m_account, {});
         return;
     }
+    if (!fresh && m_accountAsks > 0) {
+        m_accountJoiners.append(std::move(done));
+        return;
+    }
+    ++m_accountAsks;
     get(u"/users/me"_qs, {}, [this, done](QNetworkReply *answer) {
+        --m_accountAsks;
         const int status = httpStatusOf(answer);
         const auto account = status == 200 ? readAccount(readWholeAnswer(answer)) : std::nullopt;
         if (account)
             m_account = account;
-        done(account,
-             account                 ? QString()
-                     : status == 200 ? QStringLiteral("The instance's account answer cannot be read.")
-                                     : reasonOf(answer));
+        const QString problem = account ? QString()
+                : status == 200         ? QStringLiteral("The instance's account answer cannot be read.")
+                                        : reasonOf(answer);
+        done(account, problem);
+        for (const AccountHandler &joiner : std::exchange(m_accountJoiners, {}))
+            joiner(account, problem);
     });
 }
 
@@ -767,8 +778,7 @@ void PeerTubeCatalog::startUpload(UploadJob *job)
 void PeerTubeCatalog::uploadWithLimits(UploadJob *job)
 {
     QPointer<UploadJob> target(job);
-    auto withCap = [this, target](qint64 cap) {
-        m_chunkCap = cap;
+    withChunkCap([this, target](qint64 cap) {
         withAccount(false, [this, target, cap](const std::optional<PeerTubeAccount> &account, const QString &problem) {
             if (!m_queue.isRunning(target) || target->isOver())
                 return;
@@ -777,14 +787,34 @@ void PeerTubeCatalog::uploadWithLimits(UploadJob *job)
             else
                 upload(target, cap, *account);
         });
-    };
+    });
+}
+
+void PeerTubeCatalog::withChunkCap(std::function<void(qint64)> done)
+{
     if (m_chunkCap) {
-        withCap(*m_chunkCap);
+        done(*m_chunkCap);
         return;
     }
-    get(u"/config"_qs, {}, [withCap](QNetworkReply *answer) {
-        // Without the instance's limits, chunks are only bounded by our own.
-        withCap(httpStatusOf(answer) == 200 ? readMaxChunkSize(readWholeAnswer(answer)) : 0);
+    m_chunkCapWaiters.append(std::move(done));
+    if (m_chunkCapWaiters.size() > 1)
+        return; // asked already
+    // The instance's configuration is public: asked without a token, so
+    // before a sign-in too.
+    QNetworkReply *answer = m_session->network().get(m_session->apiRequest(u"/config"_qs));
+    connect(answer, &QNetworkReply::finished, this, [this, answer] {
+        answer->deleteLater();
+        // Without the instance's limits, chunks are only bounded by our own
+        // and by the 413s of whatever stands in front of it.
+        qint64 cap = 0;
+        if (httpStatusOf(answer) == 200) {
+            cap = readMaxChunkSize(readWholeAnswer(answer));
+            m_chunkCap = cap;
+        } else {
+            qCWarning(lcServices, "PeerTube /config: %s", qUtf8Printable(failureOf(answer)));
+        }
+        for (const auto &waiter : std::exchange(m_chunkCapWaiters, {}))
+            waiter(cap);
     });
 }
 

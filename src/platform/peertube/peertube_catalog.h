@@ -88,8 +88,13 @@ private:
     // a page of at most pageSize at a time.
     void fetchRows(const QString &path, const QString &query, qint64 offset, int count, RowOf rowOf,
                    PagedListModel::Deliver deliver, Rows sofar = {});
-    // The signed-in account, asked of the instance again when fresh is set.
+    // The signed-in account, asked of the instance again when fresh is set;
+    // else the answer to a question under way does.
     void withAccount(bool fresh, AccountHandler done);
+    // The instance's limit on an upload chunk (0: none) to done: asked of
+    // the instance once, by whoever needs it first, and asked again after
+    // an answer that could not be had.
+    void withChunkCap(std::function<void(qint64)> done);
     void get(const QString &path, const QString &query, std::function<void(QNetworkReply *)> done);
     // Sends a change and finishes reply with its answer; then runs after.
     void change(CatalogReply *reply, const QNetworkRequest &request, PeerTubeSession::Send send,
@@ -140,7 +145,10 @@ private:
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
     QSet<qint64> m_naming; // playlists whose titles are being asked for, for the uploads' panel
     std::optional<PeerTubeAccount> m_account;
-    std::optional<qint64> m_chunkCap; // the instance's, once asked
+    int m_accountAsks = 0;                                // questions under way
+    QList<AccountHandler> m_accountJoiners;               // waiting for the next answer to one
+    std::optional<qint64> m_chunkCap;                     // the instance's, once read
+    QList<std::function<void(qint64)>> m_chunkCapWaiters; // while it is asked
     bool m_signedIn = false;
     VideoProbeFactory m_probeFactory;
     QThreadPool m_worker; // re-encodes thumbnails

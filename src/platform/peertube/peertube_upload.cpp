@@ -61,8 +61,8 @@ PeerTubeUpload::PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source 
 
 qint64 PeerTubeUpload::nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 cap)
 {
-    const qint64 perSecond = elapsedMs > 0 ? sent * 1000 / elapsedMs : maxChunkSize;
-    const qint64 size = std::clamp(perSecond, minChunkSize, maxChunkSize);
+    const qint64 worth = elapsedMs > 0 ? sent * 1000 * chunkSeconds / elapsedMs : maxChunkSize;
+    const qint64 size = std::clamp(worth, minChunkSize, maxChunkSize);
     return cap > 0 ? std::min(size, cap) : size;
 }
 
@@ -208,6 +208,14 @@ void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 l
             finish(Done, {}, videoId);
         else
             finish(Failed, QStringLiteral("The instance took the video but did not name it."));
+        return;
+    }
+    if (status == 413 && length > minChunkSize) {
+        m_cap = std::max(minChunkSize, length / 2);
+        m_chunk = std::min(m_chunk, m_cap);
+        qCInfo(lcServices, "Upload chunk of %lld bytes too large for the instance; going on with at most %lld.", length,
+               m_cap);
+        askWhereItStands();
         return;
     }
     if (isTransient(answer)) {

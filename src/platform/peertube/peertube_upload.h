@@ -15,7 +15,14 @@ class QNetworkReply;
 
 // One video sent to a PeerTube instance with its resumable upload: a
 // session opened with the video's metadata, then the file in chunks of
-// about a second of transfer each. After a broken connection, a 5xx, a 423
+// about chunkSeconds of transfer each. Each chunk waits for the answer to
+// the one before, a round trip in which nothing is sent: chunks that long
+// keep that wait to a few percent even on a slow, distant link, and a 1 GiB
+// file on a fast link goes in three chunks. A chunk refused as too large
+// (413, as a reverse proxy in front of the instance answers a body over its
+// own limit) lowers the cap on chunks to half of it, down to minChunkSize,
+// and the upload goes on from where the instance stands. After a broken
+// connection, a 5xx, a 423
 // (the instance still holds an earlier request open) or a 401 whose token
 // refresh failed for a passing reason it asks the instance how much it
 // holds and goes on from there, backing off between attempts; a 429 waits
@@ -28,7 +35,11 @@ class PeerTubeUpload : public QObject {
 
 public:
     static constexpr qint64 minChunkSize = qint64(1) << 20;
-    static constexpr qint64 maxChunkSize = qint64(64) << 20;
+    // Far above what chunkSeconds asks for on most links: it only bounds
+    // a rate measured wrong. The instance keeps what arrived of a chunk cut
+    // off, so a large one loses nothing when the connection breaks.
+    static constexpr qint64 maxChunkSize = qint64(1) << 30;
+    static constexpr qint64 chunkSeconds = 8;
     static constexpr int maxFailures = 6; // in a row, before the upload gives up
 
     enum Outcome { Done, Failed, Cancelled };
@@ -36,7 +47,7 @@ public:
 
     // A request of n bytes gets baseMs + n / floorBytesPerSecond to be
     // answered. The floor is far below any link an upload is worth trying
-    // on; chunks are sized to about a second of the link's own speed, so a
+    // on; chunks are sized to chunkSeconds of the link's own speed, so a
     // healthy chunk ends long before its deadline.
     struct Deadline {
         int baseMs = PeerTubeSession::timeoutMs;
@@ -54,7 +65,7 @@ public:
     };
 
     // chunkCap is the instance's own limit on a chunk (0: none), which wins
-    // over the lower bound.
+    // over the lower bound; a 413 on a chunk lowers it.
     PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source source, qint64 chunkCap, QObject *parent = nullptr);
 
     // Opens a new upload session, or goes on with the session uploadId
@@ -64,9 +75,9 @@ public:
 
     QString uploadId() const { return m_uploadId; }
 
-    // The size of the chunk after one of sent bytes took elapsedMs: about a
-    // second's worth, within [minChunkSize, maxChunkSize], and never above
-    // cap when there is one.
+    // The size of the chunk after one of sent bytes took elapsedMs: about
+    // chunkSeconds' worth, within [minChunkSize, maxChunkSize], and never
+    // above cap when there is one.
     static qint64 nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 cap);
 
 signals:

@@ -34,8 +34,10 @@
 // removeDelayMs first, if set, so that removals overlap; token: ["503", ...]
 // for refreshing tokens; putFor: {NAME: [...]} the same as put, for the
 // upload requests of the video named NAME alone, so that a test can single
-// out one of several uploads under way; and {quota, maxChunkSize}); POST /test/reset
-// forgets all of it. Each upload request in the state names its video
+// out one of several uploads under way; bodyLimit: N answers every upload
+// PUT whose body is over N bytes with a 413 and closes its connection,
+// unread, as a reverse proxy in front of an instance does above its own
+// limit; and {quota, maxChunkSize}); POST /test/reset forgets all of it. Each upload request in the state names its video
 // (name, once its session is open), the body bytes
 // that reached the server (received), when it came (at, ms), and the
 // answer's status, Range, Retry-After and time (answeredAt), once answered.
@@ -604,6 +606,11 @@ async function uploadRoute(req, res, next) {
         });
     }
     const length = Number(req.headers['content-length'] ?? 0);
+    if (req.method === 'PUT' && faults.bodyLimit !== undefined && length > faults.bodyLimit) {
+        res.status(413).set('Connection', 'close').type('text/html')
+            .send('<html><head><title>413 Request Entity Too Large</title></head></html>');
+        return;
+    }
     if (req.method === 'PUT' && !rangeFits(req.headers['content-range'], length))
         return fail(res, 400, undefined, 'Incorrect request parameters: Content-Range');
     const hasBody = length > 0;
