@@ -62,6 +62,29 @@ private slots:
         QCOMPARE(problems, QStringList {});
     }
 
+    void theLargestPlaylistStaysFirstOnceChanged()
+    {
+        // A millisecond a playlist: enough of them that, were they changed
+        // after the seeding, the move below would come before their times.
+        QTemporaryDir folder;
+        const QString catalog = folder.filePath(u"catalog"_qs);
+        QVERIFY(seedOf(20000, 20010, 10).fill(catalog));
+        LocalCatalogStore store(catalog);
+        QVERIFY(store.open().ok());
+        QList<LocalCatalogStore::Playlist> first;
+        qint64 total = 0;
+        QVERIFY(store.playlists(0, 1, &first, &total).ok());
+        QCOMPARE(first.first().videoCount, 10);
+        QList<LocalCatalogStore::Entry> videos;
+        QVERIFY(store.videos(first.first().id, 0, 10, &videos, &total).ok());
+
+        // As the move benchmark does before the app opens the playlist.
+        QVERIFY(store.moveVideo(first.first().id, videos.first().id, 3).ok());
+        QList<LocalCatalogStore::Playlist> after;
+        QVERIFY(store.playlists(0, 1, &after, &total).ok());
+        QCOMPARE(after.first().id, first.first().id);
+    }
+
     void sizesItCannotMakeAreRefused_data()
     {
         QTest::addColumn<int>("playlists");
