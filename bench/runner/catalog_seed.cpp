@@ -138,3 +138,20 @@ bool CatalogSeed::fill(const QString &folder) const
     }
     return runTool(catalogTool, folder, {u"check"_qs}).has_value();
 }
+
+QString CatalogSeed::videoThumbnail(const QString &folder)
+{
+    const QString connection = u"seed-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+    const auto dropConnection = qScopeGuard([&connection] { QSqlDatabase::removeDatabase(connection); });
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+    db.setDatabaseName(QDir(folder).filePath(u"catalog.sqlite"_qs));
+    db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs); // a folder without a catalog stays without one
+    QSqlQuery query(db);
+    if (!db.open() || !query.exec(u"SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"_qs) || !query.next()) {
+        qWarning("bench: cannot read the videos' thumbnail in %s: %s", qUtf8Printable(folder),
+                 qUtf8Printable((db.isOpen() ? query.lastError() : db.lastError()).text()));
+        return {};
+    }
+    // Stored relative to the catalog's folder.
+    return QDir(folder).absoluteFilePath(query.value(0).toString());
+}

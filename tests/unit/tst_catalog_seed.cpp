@@ -50,6 +50,11 @@ private slots:
         QVERIFY(store.videos(playlists.first().id, 0, 100, &videos, &total).ok());
         QCOMPARE(total, 9);
         QVERIFY(QFileInfo(videos.first().file).isFile());
+        // The picture the benchmark's bare grid shows is the one the app's cards do.
+        QVERIFY(QFileInfo(videos.first().thumbnail).isFile());
+        QCOMPARE(CatalogSeed::videoThumbnail(catalog), videos.first().thumbnail);
+        QCOMPARE(CatalogSeed::videoThumbnail(folder.path()), QString());
+        QVERIFY(!QFileInfo::exists(folder.filePath(u"catalog.sqlite"_qs)));
 
         // One video, its thumbnail and the playlists' one: nothing else.
         QStringList files;
