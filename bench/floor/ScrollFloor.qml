@@ -22,7 +22,7 @@ ApplicationWindow {
     }
 
     ListView {
-        objectName: "floorList"
+        objectName: "floorView"
         anchors.fill: parent
         model: rowModel
         delegate: Item {

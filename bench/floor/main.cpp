@@ -3,7 +3,8 @@
 // way the app does. What the app costs beyond this is the app's own doing.
 // With --scroll ROWS PICTURE it is instead a bare list of that many rows,
 // scrolled end to end as the tour scrolls the Playlist tab, and reports its
-// frames the same way.
+// frames the same way; with --grid CARDS PICTURE a bare grid of that many
+// cells, as the tour scrolls a playlist's grid.
 
 #include "app/frame_probe.h"
 #include "scroll_measurement.h"
@@ -22,14 +23,17 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     const QStringList args = app.arguments().mid(1);
-    const bool scroll = args.size() == 3 && args.first() == QStringLiteral("--scroll");
+    const bool list = args.size() == 3 && args.first() == QStringLiteral("--scroll");
+    const bool grid = args.size() == 3 && args.first() == QStringLiteral("--grid");
+    const bool scroll = list || grid;
     const int rows = scroll ? args.at(1).toInt() : 0;
     if (scroll && rows <= 0)
         return 2;
     if (scroll) {
-        engine.setInitialProperties(
-                {{QStringLiteral("rows"), rows}, {QStringLiteral("picture"), QUrl::fromLocalFile(args.at(2))}});
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/QuorvellFloor/floor/ScrollFloor.qml")));
+        engine.setInitialProperties({{list ? QStringLiteral("rows") : QStringLiteral("cards"), rows},
+                                     {QStringLiteral("picture"), QUrl::fromLocalFile(args.at(2))}});
+        engine.load(QUrl(list ? QStringLiteral("qrc:/qt/qml/QuorvellFloor/floor/ScrollFloor.qml")
+                              : QStringLiteral("qrc:/qt/qml/QuorvellFloor/floor/GridFloor.qml")));
     } else {
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/QuorvellFloor/floor/Main.qml")));
     }
@@ -40,10 +44,10 @@ int main(int argc, char *argv[])
         FrameProbe::instance().attachIfLogging(window);
         return app.exec();
     }
-    auto *list = window ? window->findChild<QQuickItem *>(QStringLiteral("floorList")) : nullptr;
-    if (!list)
+    auto *view = window ? window->findChild<QQuickItem *>(QStringLiteral("floorView")) : nullptr;
+    if (!view)
         return 1;
-    ScrollMeasurement measurement(*window, *list, rows);
+    ScrollMeasurement measurement(*window, *view, rows);
     QObject::connect(&measurement, &ScrollMeasurement::finished, &app,
                      [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); });
     // From the first frame on, as the tour starts once the tab is shown.

@@ -1,5 +1,7 @@
 #include "catalog_scale_bench.h"
 
+#include "catalog_seed.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -74,13 +76,17 @@ QList<BenchRow> CatalogScaleBench::run()
         resident.goal = memoryGoalMb;
         rows.append(resident);
     }
-    return rows + scrolling();
+    const ScrolledView list {u"--scroll"_qs, u"--scroll"_qs, m_options.floorPicture,
+                             u"scrolling %1 rows end to end, frame time"_qs, u"bare list"_qs};
+    const ScrolledView grid {u"--scroll-grid"_qs, u"--grid"_qs, CatalogSeed::videoThumbnail(m_options.largeCatalog),
+                             u"scrolling a grid of %1 videos end to end, frame time"_qs, u"bare grid"_qs};
+    return rows + scrolling(list) + scrolling(grid);
 }
 
-QList<BenchRow> CatalogScaleBench::scrolling() const
+QList<BenchRow> CatalogScaleBench::scrolling(const ScrolledView &view) const
 {
     const std::optional<QJsonObject> result =
-            m_runner.runTour({u"--scroll"_qs, m_options.largeCatalog}, scrollTimeoutMs);
+            m_runner.runTour({view.tourOption, m_options.largeCatalog}, scrollTimeoutMs);
     if (!result)
         return {};
     const auto costsOf = [](const QJsonObject &run) {
@@ -91,11 +97,13 @@ QList<BenchRow> CatalogScaleBench::scrolling() const
     };
     const QList<double> costs = costsOf(*result);
     const int rowCount = (*result)[u"rows"_qs].toInt();
-    // The same rows in a bare list view, scrolled the same way.
-    const std::optional<QJsonObject> floor =
-            m_runner.runFloor({u"--scroll"_qs, QString::number(rowCount), m_options.floorPicture}, scrollTimeoutMs);
+    // The same rows in a bare view, scrolled the same way; without the
+    // picture it would draw less than it stands for, and is left out.
+    const std::optional<QJsonObject> floor = view.picture.isEmpty()
+            ? std::nullopt
+            : m_runner.runFloor({view.floorOption, QString::number(rowCount), view.picture}, scrollTimeoutMs);
     const QString platform = m_runner.options().label;
-    const QString measure = u"scrolling %1 rows end to end, frame time"_qs.arg(rowCount);
+    const QString measure = view.measure.arg(rowCount);
     const bool offscreen = !m_options.displayVerdicts;
     QList<BenchRow> rows {
             {platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
@@ -112,7 +120,7 @@ QList<BenchRow> CatalogScaleBench::scrolling() const
              {}},
     };
     if (floor) {
-        rows.append({platform, measure + u", 95th percentile, app / bare list"_qs, u"ms"_qs,
+        rows.append({platform, measure + u", 95th percentile, app / "_qs + view.floorName, u"ms"_qs,
                      BenchStats::percentile(costs, 95), BenchStats::percentile(costsOf(*floor), 95),
                      BenchRow::Goal::RatioToFloor, scrollFloorGoal, *floor});
     }

@@ -14,7 +14,8 @@
 // (the real app, its catalog in the fake user's app-data folder), the
 // Playlist tab and the first playlist's grid from the tap to the first
 // frame that shows their rows and the memory in use with the Playlist tab
-// shown (the tour), and the large Playlist tab scrolled from end to end.
+// shown (the tour), and the large Playlist tab and the first playlist's
+// grid each scrolled from end to end, against a bare view of as many rows.
 class CatalogScaleBench {
 public:
     struct Options {
@@ -36,8 +37,18 @@ public:
     QList<BenchRow> run();
 
 private:
+    // One view of the large catalog, scrolled in the app by the tour and in
+    // a bare view of the floor program.
+    struct ScrolledView {
+        QString tourOption;  // scrolls the app's view
+        QString floorOption; // scrolls a bare view of as many entries
+        QString picture;     // what each of the floor's entries shows
+        QString measure;     // how the rows name it, %1 the number of entries
+        QString floorName;   // how the ratio names the floor
+    };
+
     std::optional<double> dashboardShownMs(const QString &catalog) const;
-    QList<BenchRow> scrolling() const;
+    QList<BenchRow> scrolling(const ScrolledView &view) const;
 
     const BenchRunner &m_runner;
     Options m_options;

@@ -81,10 +81,21 @@ bool CatalogSeed::fill(const QString &folder) const
             return failed(query);
         const qint64 videoId = query.value(0).toLongLong();
         const QString thumbnail = query.value(1).toString();
-        const qint64 firstChangedMs = query.value(2).toLongLong();
+        const qint64 toolChangedMs = query.value(2).toLongLong();
         const qint64 addedMs = QDateTime::currentMSecsSinceEpoch();
 
-        // Later changes list first: the largest playlist is made last.
+        // Later changes list first: the largest playlist is made last. The
+        // playlists are a millisecond apart, the largest at the time the
+        // tool made its own and the tool's one first of all, so none is
+        // changed in the future: a change made later (the move benchmark's)
+        // lists its playlist first, as it would in use.
+        const qint64 firstChangedMs = toolChangedMs - playlists;
+        query.prepare(u"UPDATE playlists SET created_ms = ?, changed_ms = ? WHERE id = ?"_qs);
+        query.addBindValue(firstChangedMs);
+        query.addBindValue(firstChangedMs);
+        query.addBindValue(firstId);
+        if (!query.exec())
+            return failed(query);
         QList<qint64> ids {firstId};
         query.prepare(u"INSERT INTO playlists (title, thumbnail, created_ms, changed_ms) VALUES (?, ?, ?, ?)"_qs);
         for (int i = 2; i <= playlists; ++i) {
@@ -126,4 +137,21 @@ bool CatalogSeed::fill(const QString &folder) const
         db.close();
     }
     return runTool(catalogTool, folder, {u"check"_qs}).has_value();
+}
+
+QString CatalogSeed::videoThumbnail(const QString &folder)
+{
+    const QString connection = u"seed-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+    const auto dropConnection = qScopeGuard([&connection] { QSqlDatabase::removeDatabase(connection); });
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+    db.setDatabaseName(QDir(folder).filePath(u"catalog.sqlite"_qs));
+    db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs); // a folder without a catalog stays without one
+    QSqlQuery query(db);
+    if (!db.open() || !query.exec(u"SELECT thumbnail FROM videos WHERE thumbnail IS NOT NULL"_qs) || !query.next()) {
+        qWarning("bench: cannot read the videos' thumbnail in %s: %s", qUtf8Printable(folder),
+                 qUtf8Printable((db.isOpen() ? query.lastError() : db.lastError()).text()));
+        return {};
+    }
+    // Stored relative to the catalog's folder.
+    return QDir(folder).absoluteFilePath(query.value(0).toString());
 }

@@ -21,4 +21,9 @@ struct CatalogSeed {
     // Makes the catalog in folder, which must not hold one yet, and checks
     // it with the tool; false, with the reason logged, when that fails.
     bool fill(const QString &folder) const;
+
+    // The thumbnail file of the one video every entry of the catalog seeded
+    // in folder names (the frame the catalog took from the clip); empty, with
+    // the reason logged, when it cannot be read.
+    static QString videoThumbnail(const QString &folder);
 };

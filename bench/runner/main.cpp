@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral(QUORVELL_SEED_PICTURE)})
                             .run();
             // Every figure of it, or the run failed.
-            scaleMissing = scaled.size() < 7;
+            scaleMissing = scaled.size() < 10;
             rows += scaled;
         }
         if (searchRuns > 0 && !scaleMissing) {

@@ -50,6 +50,11 @@ private slots:
         QVERIFY(store.videos(playlists.first().id, 0, 100, &videos, &total).ok());
         QCOMPARE(total, 9);
         QVERIFY(QFileInfo(videos.first().file).isFile());
+        // The picture the benchmark's bare grid shows is the one the app's cards do.
+        QVERIFY(QFileInfo(videos.first().thumbnail).isFile());
+        QCOMPARE(CatalogSeed::videoThumbnail(catalog), videos.first().thumbnail);
+        QCOMPARE(CatalogSeed::videoThumbnail(folder.path()), QString());
+        QVERIFY(!QFileInfo::exists(folder.filePath(u"catalog.sqlite"_qs)));
 
         // One video, its thumbnail and the playlists' one: nothing else.
         QStringList files;
@@ -60,6 +65,29 @@ private slots:
         QStringList problems;
         QVERIFY(store.check(&problems).ok());
         QCOMPARE(problems, QStringList {});
+    }
+
+    void theLargestPlaylistStaysFirstOnceChanged()
+    {
+        // A millisecond a playlist: enough of them that, were they changed
+        // after the seeding, the move below would come before their times.
+        QTemporaryDir folder;
+        const QString catalog = folder.filePath(u"catalog"_qs);
+        QVERIFY(seedOf(20000, 20010, 10).fill(catalog));
+        LocalCatalogStore store(catalog);
+        QVERIFY(store.open().ok());
+        QList<LocalCatalogStore::Playlist> first;
+        qint64 total = 0;
+        QVERIFY(store.playlists(0, 1, &first, &total).ok());
+        QCOMPARE(first.first().videoCount, 10);
+        QList<LocalCatalogStore::Entry> videos;
+        QVERIFY(store.videos(first.first().id, 0, 10, &videos, &total).ok());
+
+        // As the move benchmark does before the app opens the playlist.
+        QVERIFY(store.moveVideo(first.first().id, videos.first().id, 3).ok());
+        QList<LocalCatalogStore::Playlist> after;
+        QVERIFY(store.playlists(0, 1, &after, &total).ok());
+        QCOMPARE(after.first().id, first.first().id);
     }
 
     void sizesItCannotMakeAreRefused_data()

@@ -15,7 +15,8 @@
 // one of its own) and reports how long the Playlist tab and the first
 // playlist's grid take to show their rows, and the memory in use with the
 // Playlist tab shown; with --scroll CATALOG it scrolls the Playlist tab from
-// end to end and reports its frames; with --search CATALOG it times the
+// end to end and reports its frames, with --scroll-grid CATALOG the first
+// playlist's grid the same way; with --search CATALOG it times the
 // Playlist tab's search, from the Return that applies the words to the first
 // frame that shows the rows they find.
 
@@ -257,6 +258,15 @@ TourStep playlistTab()
                    within(u"playlistList"_qs, u"playlistRow"_qs)})};
 }
 
+// From the Playlist tab, the first playlist's grid, once it shows cards.
+TourStep gridShown()
+{
+    using namespace Tour;
+    return {{},
+            click(u"playlistRow"_qs),
+            allOf({topPage(u"page.objectName === 'playlistDetails'"_qs), within(u"grid"_qs, u"videoCell"_qs)})};
+}
+
 // The way to each screen the benchmark measures idle, from the shell.
 std::optional<QList<TourStep>> idleSteps(const QString &screen)
 {
@@ -289,6 +299,8 @@ QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
     const TourCondition always = [](QQmlEngine &, QQuickWindow &) { return true; };
     TourStep tab = playlistTab();
     tab.timedAs = u"playlistsShownMs"_qs;
+    TourStep grid = gridShown();
+    grid.timedAs = u"detailsShownMs"_qs;
     return {
             shellShown(),
             tab,
@@ -306,11 +318,7 @@ QList<TourStep> scaleSteps(const std::shared_ptr<QJsonObject> &report)
                  return kb.has_value();
              },
              always},
-            {{},
-             click(u"playlistRow"_qs),
-             allOf({topPage(u"page.objectName === 'playlistDetails'"_qs), within(u"grid"_qs, u"videoCell"_qs)}),
-             false,
-             u"detailsShownMs"_qs},
+            grid,
     };
 }
 
@@ -377,6 +385,18 @@ qint64 playlistCount(const QString &folder)
     return store.open().ok() && store.playlists(0, 0, &none, &total).ok() ? total : 0;
 }
 
+// How many videos the catalog's first playlist, as the Playlist tab lists
+// them, holds; 0 when it cannot be read.
+qint64 firstPlaylistVideoCount(const QString &folder)
+{
+    LocalCatalogStore store(folder);
+    QList<LocalCatalogStore::Playlist> first;
+    qint64 total = 0;
+    return store.open().ok() && store.playlists(0, 1, &first, &total).ok() && !first.isEmpty()
+            ? first.constFirst().videoCount
+            : 0;
+}
+
 // Signs the tour's account in through the sign-in service the app will use
 // and stores the session as the app expects.
 bool provisionSession(SignInService &signIn, const QString &preferencesFile)
@@ -415,7 +435,7 @@ int main(int argc, char *argv[])
         peerTube = QUrl(args.at(1));
         args.remove(0, 2);
     }
-    enum class Mode { Pictures, Idle, Scale, Scroll, Search };
+    enum class Mode { Pictures, Idle, Scale, Scroll, ScrollGrid, Search };
     Mode mode = Mode::Pictures;
     QString idleScreen;
     int idleSeconds = 0;
@@ -427,10 +447,12 @@ int main(int argc, char *argv[])
         mode = Mode::Scale;
     } else if (args.size() == 2 && args.first() == u"--scroll"_qs) {
         mode = Mode::Scroll;
+    } else if (args.size() == 2 && args.first() == u"--scroll-grid"_qs) {
+        mode = Mode::ScrollGrid;
     } else if (args.size() == 2 && args.first() == u"--search"_qs) {
         mode = Mode::Search;
     }
-    const bool givenCatalog = mode == Mode::Scale || mode == Mode::Scroll || mode == Mode::Search;
+    const bool givenCatalog = mode != Mode::Pictures && mode != Mode::Idle;
     const bool usage = (mode == Mode::Pictures && (args.size() != 1 || args.first().startsWith(u"--"_qs)))
             || (mode == Mode::Idle && idleSeconds <= 0)
             || (!peerTube.isEmpty() && (!peerTube.isValid() || givenCatalog));
@@ -438,7 +460,7 @@ int main(int argc, char *argv[])
         qCritical("usage: quorvell-tour [--peertube INSTANCE] OUTPUT_FOLDER\n"
                   "       quorvell-tour [--peertube INSTANCE] --idle "
                   "login|dashboard|playlists|details|create-playlist SECONDS\n"
-                  "       quorvell-tour --scale|--scroll|--search CATALOG_FOLDER");
+                  "       quorvell-tour --scale|--scroll|--scroll-grid|--search CATALOG_FOLDER");
         return 2;
     }
     const QDir outDir(mode == Mode::Pictures ? args.first() : QDir::tempPath());
@@ -505,6 +527,9 @@ int main(int argc, char *argv[])
     case Mode::Scroll:
         steps = {shellShown(), playlistTab()};
         break;
+    case Mode::ScrollGrid:
+        steps = {shellShown(), playlistTab(), gridShown()};
+        break;
     case Mode::Search:
         steps = searchSteps();
         break;
@@ -560,13 +585,16 @@ int main(int argc, char *argv[])
                     // ends before the measurement begins.
                     constexpr int settleMs = 1000;
                     const auto done = [](bool measured) { QCoreApplication::exit(measured ? 0 : 1); };
-                    if (mode == Mode::Scroll) {
-                        QQuickItem *list = Tour::findItem(*window, u"playlistList"_qs);
-                        if (!list) {
+                    if (mode == Mode::Scroll || mode == Mode::ScrollGrid) {
+                        const bool grid = mode == Mode::ScrollGrid;
+                        QQuickItem *view = Tour::findItem(*window, grid ? u"grid"_qs : u"playlistList"_qs);
+                        if (!view) {
                             QCoreApplication::exit(1);
                             return;
                         }
-                        scroll = std::make_unique<ScrollMeasurement>(*window, *list, playlistCount(catalogFolder));
+                        const qint64 entries =
+                                grid ? firstPlaylistVideoCount(catalogFolder) : playlistCount(catalogFolder);
+                        scroll = std::make_unique<ScrollMeasurement>(*window, *view, entries);
                         QObject::connect(scroll.get(), &ScrollMeasurement::finished, &app, done);
                         QTimer::singleShot(settleMs, scroll.get(), &ScrollMeasurement::start);
                         return;

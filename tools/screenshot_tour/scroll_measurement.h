@@ -9,17 +9,18 @@ class QAbstractItemModel;
 class QQuickItem;
 class QQuickWindow;
 
-// Scrolls a list view from its start to its end, a view's height a frame,
-// and keeps every frame the window makes meanwhile, each from the scroll
-// step that asked for it to its swap. At the end of the rows loaded so far
-// it waits for the view to load the next page, until all rows are there.
+// Scrolls a list or grid view from its start to its end, a view's height a
+// frame, and keeps every frame the window makes meanwhile, each from the
+// scroll step that asked for it to its swap. At the end of the rows loaded
+// so far it waits for the view to load the next page, until all rows are
+// there.
 // Prints one JSON object on standard output (what the benchmark reads) and
 // finishes.
 class ScrollMeasurement : public QObject {
     Q_OBJECT
 
 public:
-    // rows: how many the list holds once all are loaded.
+    // rows: how many the view's model holds once all are loaded (a grid's cards).
     ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows);
 
     void start();
