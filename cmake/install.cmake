@@ -5,8 +5,8 @@ include(GNUInstallDirs)
 install(TARGETS quorvell-admin quorvell-accounts quorvell-catalog
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)
-if(TARGET quorvell-video-reader)
-    install(TARGETS quorvell-video-reader LIBRARY DESTINATION ${QUORVELL_VIDEO_READER_INSTALL_DIR})
+if(QUORVELL_MODULES)
+    install(TARGETS ${QUORVELL_MODULES} LIBRARY DESTINATION ${QUORVELL_MODULE_INSTALL_DIR})
 endif()
 install(FILES packaging/quorvell-admin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES assets/app_logo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps RENAME quorvell-admin.png)

@@ -1,14 +1,15 @@
 include(GNUInstallDirs)
 
-# What both the app's library and its video reader build on: the logging
-# categories and the catalog's rules for files.
+# What both the app's library and its modules build on: the logging
+# categories, the catalog's rules for files and the cap on answers.
 qt_add_library(quorvell-base STATIC
     src/platform/catalog/catalog_rules.cpp src/platform/catalog/catalog_rules.h
     src/platform/catalog/jpeg_completeness.cpp src/platform/catalog/jpeg_completeness.h
     src/platform/services/logging.cpp src/platform/services/logging.h
+    src/platform/services/bounded_answer.cpp src/platform/services/bounded_answer.h
 )
 target_include_directories(quorvell-base PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(quorvell-base PUBLIC Qt6::Core Qt6::Gui)
+target_link_libraries(quorvell-base PUBLIC Qt6::Core Qt6::Gui Qt6::Network)
 set_target_properties(quorvell-base PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The video reader on FFmpeg. The tools and tests link it; the app loads it
@@ -20,6 +21,16 @@ qt_add_library(quorvell-ffmpeg STATIC
 )
 target_link_libraries(quorvell-ffmpeg PUBLIC quorvell-base PkgConfig::FFMPEG)
 set_target_properties(quorvell-ffmpeg PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# The upload chunks' sender on libcurl. The app loads it as a module at its
+# first upload; the tools and tests link quorvell-curl-linked, which also
+# tells the catalog to use the sender linked in.
+qt_add_library(quorvell-curl STATIC
+    src/platform/peertube/curl_chunk_sender.cpp src/platform/peertube/curl_chunk_sender.h
+    src/platform/peertube/chunk_sender.h
+)
+target_link_libraries(quorvell-curl PUBLIC quorvell-base CURL::libcurl)
+set_target_properties(quorvell-curl PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The whole app is one static library that is also the QML module "Quorvell".
 # The executable, the tools and the tests all link this same library.
@@ -53,7 +64,7 @@ target_sources(quorvell PRIVATE
     src/platform/catalog/durable_file.cpp src/platform/catalog/durable_file.h
     src/platform/catalog/local_catalog_store.cpp src/platform/catalog/local_catalog_store.h
     src/platform/catalog/video_probe.h src/platform/catalog/video_reader_module.h
-    src/platform/peertube/curl_chunk_sender.cpp src/platform/peertube/curl_chunk_sender.h
+    src/platform/peertube/chunk_sender.cpp src/platform/peertube/chunk_sender.h
     src/platform/peertube/peertube_answers.cpp src/platform/peertube/peertube_answers.h
     src/platform/peertube/peertube_catalog.cpp src/platform/peertube/peertube_catalog.h
     src/platform/peertube/peertube_catalog_answers.cpp src/platform/peertube/peertube_catalog_answers.h
@@ -79,10 +90,10 @@ target_sources(quorvell PRIVATE
     src/platform/media/file_dialog_picker.cpp src/platform/media/file_dialog_picker.h
     src/platform/media/picker_service.cpp src/platform/media/picker_service.h
     src/platform/media/system_ui_service.cpp src/platform/media/system_ui_service.h
-    src/platform/services/bounded_answer.cpp src/platform/services/bounded_answer.h
     src/platform/host/deferred_video_probe.cpp src/platform/host/deferred_video_probe.h
     src/platform/host/host_services.cpp src/platform/host/host_services.h
     src/platform/services/owned_continuation.h
+    src/platform/services/app_modules.cpp src/platform/services/app_modules.h
     src/platform/preferences/json_file_preferences_store.cpp src/platform/preferences/json_file_preferences_store.h
     src/platform/host/platform_services.cpp src/platform/host/platform_services.h
     src/platform/preferences/preferences_store.cpp src/platform/preferences/preferences_store.h
@@ -166,35 +177,43 @@ target_include_directories(quorvell PRIVATE
     ${CMAKE_SOURCE_DIR}/src/view)
 target_link_libraries(quorvell PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Svg Qt6::Concurrent
-    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto CURL::libcurl quorvell-base)
+    Qt6::Multimedia Qt6::Sql OpenSSL::Crypto quorvell-base)
+
+qt_add_library(quorvell-curl-linked OBJECT src/platform/peertube/curl_chunk_sender_linked.cpp)
+target_link_libraries(quorvell-curl-linked PUBLIC quorvell-curl)
+
+# Where the package puts the modules, relative to the programs: beside them
+# on Windows, in the app's own library folder elsewhere.
+if(WIN32)
+    set(QUORVELL_MODULE_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
+else()
+    set(QUORVELL_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quorvell-admin)
+endif()
+file(RELATIVE_PATH QUORVELL_MODULE_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${QUORVELL_MODULE_INSTALL_DIR})
+if(QUORVELL_MODULE_RELATIVE_DIR STREQUAL "")
+    set(QUORVELL_MODULE_RELATIVE_DIR .)
+endif()
+target_compile_definitions(quorvell PRIVATE QUORVELL_MODULE_DIR="${QUORVELL_MODULE_RELATIVE_DIR}")
 
 if(ANDROID OR IOS)
-    target_link_libraries(quorvell PUBLIC quorvell-ffmpeg)
+    target_link_libraries(quorvell PUBLIC quorvell-ffmpeg quorvell-curl-linked)
     target_compile_definitions(quorvell PUBLIC QUORVELL_VIDEO_READER_BUILT_IN)
+    set(QUORVELL_MODULES)
 else()
     qt_add_library(quorvell-video-reader MODULE src/platform/catalog/video_reader_module.cpp)
     target_link_libraries(quorvell-video-reader PRIVATE quorvell-ffmpeg)
-    set_target_properties(quorvell-video-reader PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    # Where the package puts it, relative to the programs: beside them on
-    # Windows, in the app's own library folder elsewhere.
-    if(WIN32)
-        set(QUORVELL_VIDEO_READER_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
-    else()
-        set(QUORVELL_VIDEO_READER_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quorvell-admin)
-    endif()
-    file(RELATIVE_PATH QUORVELL_VIDEO_READER_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
-         ${CMAKE_INSTALL_PREFIX}/${QUORVELL_VIDEO_READER_INSTALL_DIR})
-    if(QUORVELL_VIDEO_READER_RELATIVE_DIR STREQUAL "")
-        set(QUORVELL_VIDEO_READER_RELATIVE_DIR .)
-    endif()
-    target_compile_definitions(quorvell PRIVATE QUORVELL_VIDEO_READER_DIR="${QUORVELL_VIDEO_READER_RELATIVE_DIR}")
+    qt_add_library(quorvell-transfer MODULE src/platform/peertube/curl_chunk_sender_module.cpp)
+    target_link_libraries(quorvell-transfer PRIVATE quorvell-curl)
+    set(QUORVELL_MODULES quorvell-video-reader quorvell-transfer)
+    set_target_properties(${QUORVELL_MODULES} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endif()
 
 # The application itself: nothing but main().
 qt_add_executable(quorvell-admin src/main.cpp)
 target_link_libraries(quorvell-admin PRIVATE quorvell quorvellplugin)
-if(TARGET quorvell-video-reader)
-    add_dependencies(quorvell-admin quorvell-video-reader)
+if(QUORVELL_MODULES)
+    add_dependencies(quorvell-admin ${QUORVELL_MODULES})
 endif()
 set_target_properties(quorvell-admin PROPERTIES WIN32_EXECUTABLE ON MACOSX_BUNDLE ON)
 

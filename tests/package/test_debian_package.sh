@@ -16,15 +16,18 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quorvell-admin usr/bin/quorvell-accounts usr/bin/quorvell-catalog usr/share/applications/quorvell-admin.desktop \
          usr/share/pixmaps/quorvell-admin.png usr/share/doc/quorvell-admin/Poppins-OFL.txt \
-         usr/share/doc/quorvell-admin/Material-icons-LICENSE.txt usr/lib/quorvell-admin/libquorvell-video-reader.so; do
+         usr/share/doc/quorvell-admin/Material-icons-LICENSE.txt usr/lib/quorvell-admin/libquorvell-video-reader.so \
+         usr/lib/quorvell-admin/libquorvell-transfer.so; do
   [ -s "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 grep -q '^Exec=quorvell-admin$' "$root/usr/share/applications/quorvell-admin.desktop"
-# The app loads its video reader from there at its first video: every
-# library the reader needs must be on the machine.
-if ldd "$root/usr/lib/quorvell-admin/libquorvell-video-reader.so" | grep -q 'not found'; then
-  echo "the video reader cannot load:"; ldd "$root/usr/lib/quorvell-admin/libquorvell-video-reader.so"; exit 1
-fi
+# The app loads its modules from there at its first video and its first
+# upload: every library they need must be on the machine.
+for module in "$root"/usr/lib/quorvell-admin/*.so; do
+  if ldd "$module" | grep -q 'not found'; then
+    echo "$module cannot load:"; ldd "$module"; exit 1
+  fi
+done
 
 mkdir "$work/home"
 HOME=$work/home QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='quorvell.frames.debug=true;quorvell.startup.info=true' \

@@ -1,6 +1,7 @@
 #include "peertube_test_server.h"
 
 #include "platform/peertube/curl_chunk_sender.h"
+#include "platform/services/app_modules.h"
 #include "platform/services/bounded_answer.h"
 #include "platform/signin/sign_in_http.h"
 
@@ -134,6 +135,31 @@ private slots:
             QVERIFY(!progress.isEmpty());
             QCOMPARE(progress.last().at(0).toLongLong(), length);
         }
+    }
+
+    // The app has no sender linked in: its sender comes from the transfer
+    // module and sends a window of the file as the linked one does. With
+    // neither, an upload gets a reason.
+    void theAppsSenderComesFromItsModule()
+    {
+        QString problem;
+        const auto make = reinterpret_cast<MakeChunkSender>(AppModules::resolve(
+                u"quorvell-transfer"_qs, makeChunkSenderSymbol, {QStringLiteral(QUORVELL_MODULE_FOLDER)}, &problem));
+        QVERIFY2(make, qPrintable(problem));
+        const std::unique_ptr<ChunkSender> sender(make());
+        QNetworkReply *reply = sender->put(sinkRequest(), m_file, 7, 1000, 15000);
+        waitForEnd(reply);
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(u"sha256"_qs).toString().toLatin1(),
+                 QCryptographicHash::hash(m_bytes.mid(7, 1000), QCryptographicHash::Sha256).toHex());
+
+        const QTemporaryDir empty;
+        ChunkSenders::useLinked(nullptr);
+        const auto relink =
+                qScopeGuard([] { ChunkSenders::useLinked([]() -> ChunkSender * { return new CurlChunkSender; }); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Module quorvell-transfer did not load: "_qs));
+        QVERIFY(!ChunkSenders::make({empty.path()}, &problem));
+        QCOMPARE(problem, u"Uploads cannot be sent from here: the transfer module did not load."_qs);
     }
 
     // The connection, and its TLS session, carry over from chunk to chunk.

@@ -518,7 +518,7 @@ private slots:
     {
         const QTemporaryDir empty;
         DeferredVideoProbe deferred({empty.path()});
-        const QRegularExpression missing(u"^The video reader did not load: "_qs);
+        const QRegularExpression missing(u"^Module quorvell-video-reader did not load: "_qs);
         QTest::ignoreMessage(QtWarningMsg, missing);
         QTest::failOnWarning(missing);
         for (int i = 0; i < 2; ++i) {

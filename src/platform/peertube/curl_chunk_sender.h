@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/peertube/chunk_sender.h"
+
 #include <QHash>
 #include <QList>
 #include <QNetworkRequest>
@@ -29,18 +31,15 @@ class QNetworkReply;
 // alone would block, and could be woken to abort only at its next progress
 // call, up to a second later; curl_multi_wakeup ends a wait at once. Qt's
 // event loop is not involved, which keeps the socket handling all curl's.
-class CurlChunkSender : public QObject {
+class CurlChunkSender : public QObject, public ChunkSender {
     Q_OBJECT
 
 public:
     explicit CurlChunkSender(QObject *parent = nullptr);
     ~CurlChunkSender() override;
 
-    // The reply is the sender's child, and ends exactly once; it tells
-    // uploadProgress as the body goes out. Deleting it, or the sender,
-    // stops its transfer.
     QNetworkReply *put(const QNetworkRequest &request, const QString &file, qint64 start, qint64 length,
-                       int deadlineMs);
+                       int deadlineMs) override;
 
     struct Transfer;
     struct Outcome;

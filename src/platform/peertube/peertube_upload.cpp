@@ -54,7 +54,7 @@ bool PeerTubeUpload::isTransient(QNetworkReply *answer) const
 PeerTubeUpload::PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source source, qint64 chunkCap,
                                QObject *parent)
     : QObject(parent), m_session(std::move(session)), m_source(std::move(source)), m_cap(chunkCap),
-      m_chunk(chunkCap > 0 ? std::min(minChunkSize, chunkCap) : minChunkSize)
+      m_chunk(chunkCap > 0 ? std::min(minChunkSize, chunkCap) : minChunkSize), m_chunks(ChunkSenders::make(&m_noSender))
 {
     m_retry.setSingleShot(true);
 }
@@ -68,6 +68,12 @@ qint64 PeerTubeUpload::nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 cap)
 
 void PeerTubeUpload::start(const QString &uploadId)
 {
+    if (!m_chunks) {
+        // Outcomes always come later, as every request's do.
+        QMetaObject::invokeMethod(
+                this, [this] { finish(Failed, m_noSender); }, Qt::QueuedConnection);
+        return;
+    }
     if (uploadId.isEmpty()) {
         openSession();
         return;
@@ -185,7 +191,7 @@ void PeerTubeUpload::sendChunk()
                 // Not through the access manager, which hands a body to
                 // its thread 16 KiB at a time: that cost a chunk far more
                 // than its transfer.
-                QNetworkReply *reply = m_chunks.put(r, m_source.file, start, length, deadlineMs(length));
+                QNetworkReply *reply = m_chunks->put(r, m_source.file, start, length, deadlineMs(length));
                 connect(reply, &QNetworkReply::uploadProgress, this,
                         [this, start](qint64 sent, qint64) { emit progress(start + sent, m_source.size, false); });
                 return reply;

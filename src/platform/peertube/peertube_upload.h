@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/peertube/curl_chunk_sender.h"
+#include "platform/peertube/chunk_sender.h"
 #include "platform/peertube/peertube_session.h"
 
 #include <QElapsedTimer>
@@ -120,6 +120,8 @@ private:
     std::unique_ptr<QObject> m_requests = std::make_unique<QObject>();
     QTimer m_retry;
     QElapsedTimer m_chunkClock;
+    // Why there is no sender, when there is none.
+    QString m_noSender;
     // Last, so that it goes first: its transfers end before the rest.
-    CurlChunkSender m_chunks;
+    std::unique_ptr<ChunkSender> m_chunks;
 };
