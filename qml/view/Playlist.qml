@@ -222,6 +222,7 @@ NavigationPage {
         clip: true
         model: playlists.rows
         boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
         delegate: ItemDelegate {
@@ -292,6 +293,14 @@ NavigationPage {
                     playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
             }
             onCanceled: rowDelegate.pressModifiers = Qt.NoModifier
+            // The view shows another playlist in this row now.
+            ListView.onReused: {
+                rowDelegate.pressModifiers = Qt.NoModifier;
+                // Qt 6.4 asks the model for its next page when it makes a row
+                // for the last one loaded, not when it reuses one.
+                if (rowDelegate.index === list.count - 1)
+                    playlists.rows?.fetchMore(playlists.rows.index(-1, -1));
+            }
             onPressAndHold: if (!selection.hold(rowDelegate.id, rowDelegate.index))
                 playlists.askRemoval([rowDelegate.id], rowDelegate.title)
 

@@ -42,9 +42,10 @@ Item {
         source: picture.source
         sourceSize.width: Math.ceil(picture.width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(picture.height * Screen.devicePixelRatio)
+        // Cropping draws the middle of the picture within the item's
+        // bounds, so it needs no clip (which would cost a draw call a row).
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
-        clip: true
         onStatusChanged: if (status === Image.Error)
             console.warn("Cannot show the picture", source);
     }

@@ -46,7 +46,8 @@ Item {
     }
 
     implicitHeight: label.implicitHeight
-    clip: true
+    // Text that fits draws within the strip: only a wider one needs the clip.
+    clip: overflow > 0
     onMovingChanged: followClock()
     Component.onCompleted: followClock()
 

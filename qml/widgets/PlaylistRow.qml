@@ -1,12 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quorvell
 
 // A playlist as a two-line list row: thumbnail, title, the titles of its
 // videos as a scrolling subtitle and, at the end, whatever the screen puts
-// inside it.
+// inside it. Anchors rather than layouts: a long list makes and binds many
+// of these, and its parts have fixed places.
 Item {
     id: row
 
@@ -18,58 +18,59 @@ Item {
 
     implicitHeight: 72
 
-    RowLayout {
-        anchors.fill: parent
-        spacing: 16
+    Item {
+        id: thumbnailBox
+        objectName: "thumbnailBox"
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
 
-        Rectangle {
-            objectName: "thumbnailBox"
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
+        ContentPicture {
+            objectName: "thumbnail"
+            anchors.fill: parent
+            source: row.thumbnail
+            placeholderIconSize: 22
+            Accessible.name: row.title
+        }
+        RoundedCorners {
+            anchors.fill: parent
             radius: 8
-            color: "transparent"
-            clip: true
+            background: ColorConstants.white
+        }
+    }
 
-            ContentPicture {
-                objectName: "thumbnail"
-                anchors.fill: parent
-                source: row.thumbnail
-                placeholderIconSize: 22
-                Accessible.name: row.title
-            }
-            RoundedCorners {
-                anchors.fill: parent
-                radius: 8
-                background: ColorConstants.white
-            }
+    Column {
+        anchors.left: thumbnailBox.right
+        anchors.right: trailingSlot.left
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        // Centred and rounded to a whole pixel the way a layout rounds it.
+        y: Math.round((row.height - height) / 2)
+        spacing: 2
+
+        Label {
+            objectName: "title"
+            width: parent.width
+            text: row.title
+            font.pixelSize: 16
+            color: ColorConstants.black
+            elide: Text.ElideRight
         }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-
-            Label {
-                objectName: "title"
-                Layout.fillWidth: true
-                text: row.title
-                font.pixelSize: 16
-                color: ColorConstants.black
-                elide: Text.ElideRight
-            }
-
-            Marquee {
-                objectName: "subtitle"
-                Layout.fillWidth: true
-                text: row.subtitle !== "" ? row.subtitle : "No videos yet"
-                font.pixelSize: 14
-                color: Qt.rgba(0, 0, 0, 0.54)
-            }
+        Marquee {
+            objectName: "subtitle"
+            width: parent.width
+            text: row.subtitle !== "" ? row.subtitle : "No videos yet"
+            font.pixelSize: 14
+            color: Qt.rgba(0, 0, 0, 0.54)
         }
+    }
 
-        Item {
-            id: trailingSlot
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
-        }
+    Item {
+        id: trailingSlot
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: childrenRect.width
+        height: childrenRect.height
     }
 }

@@ -168,6 +168,31 @@ TestCase {
 
     // Ctrl+A takes every one, the pages not shown yet too, and those shown
     // later as the list scrolls are marked.
+    // The view shows other playlists in the rows that scroll out (it
+    // reuses them): the mark goes with the playlist chosen, not the row.
+    function test_theMarkFollowsThePlaylistAsTheListScrolls() {
+        const navigator = open("playlists", 45);
+        const list = findChild(navigator.currentItem, "playlistList");
+        // The rows in sight (the view keeps its current row out of sight too).
+        const shown = () => items(navigator).filter(item => item.y + item.height > list.contentY
+                                                            && item.y < list.contentY + list.height);
+        const chosen = () => shown().filter(item => item.selected).map(item => item.title);
+        const marked = () => shown().filter(item => findChild(item, "selectionMark").visible).map(item => item.title);
+        play(navigator, [["ctrl", 0]]);
+        compare(marked(), ["P45"]);
+        tryVerify(() => {
+            list.positionViewAtEnd();
+            return list.count === 45;
+        }, 10000, "rows loaded: " + list.count);
+        tryVerify(() => shown().some(item => item.title === "P1"));
+        compare(chosen(), []);
+        compare(marked(), []);
+        list.positionViewAtBeginning();
+        tryVerify(() => shown().some(item => item.title === "P45"));
+        compare(chosen(), ["P45"]);
+        compare(marked(), ["P45"]);
+    }
+
     function test_ctrlAChoosesEveryPage_data() {
         return [{ tag: "playlists", screen: "playlists" }, { tag: "videos", screen: "videos" }];
     }
