@@ -1310,6 +1310,29 @@ private slots:
         QCOMPARE(fileBytes(journal), QByteArray("[]"));
     }
 
+    // The instance holds the video, but refuses to add it to its playlist:
+    // the job fails saying so, and retrying it only adds the video again,
+    // where sending it anew would leave a second copy on the instance.
+    void retryingARefusedPlaylistAddSendsNothingAgain()
+    {
+        const qint64 playlist = seed({playlistSeed(u"Refusing"_qs, u"2026-01-01T00:00:00Z"_qs)}).first();
+        m_server.post(u"/test/faults"_qs, {{u"add"_qs, QJsonArray {u"403"_qs}}});
+        const auto catalog = catalogWith();
+        UploadJob *failed = catalog->sendVideo(playlist, videoFile(u"refused.webm"_qs, 5000));
+        QCOMPARE(finished(failed), UploadJob::Failed);
+        QVERIFY2(failed->reason().startsWith(u"The video was sent but could not be added to the playlist: "_qs),
+                 qPrintable(failed->reason()));
+        const qsizetype requestsBefore = uploadLog().size();
+
+        UploadJob *again = catalog->retryUpload(failed);
+        QVERIFY(again);
+        QCOMPARE(finished(again), UploadJob::Done);
+        QCOMPARE(uploadLog().size(), requestsBefore);
+        QCOMPARE(m_server.state().value(u"videos"_qs).toArray().size(), 1);
+        QCOMPARE(serverPlaylist(playlist).value(u"elements"_qs).toArray().size(), 1);
+        QCOMPARE(again->bytesDone(), again->bytesTotal());
+    }
+
     // Two catalogs on one journal, as two app processes would have: neither
     // takes up the other's upload, and neither's change loses the other's.
     void aJournalSharedByTwoCatalogsKeepsEachOnesUploads()

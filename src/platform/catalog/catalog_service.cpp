@@ -6,7 +6,7 @@ UploadJob *CatalogService::retryUpload(UploadJob *job)
 {
     if (!job || job->state() != UploadJob::Failed)
         return nullptr;
-    UploadJob *again = sendVideo(job->playlistId(), job->file());
+    UploadJob *again = sendAgain(job);
     // Known already; the service may look it up again.
     if (again->playlistTitle().isEmpty())
         again->setPlaylistTitle(job->playlistTitle());

@@ -145,6 +145,10 @@ signals:
     void playlistSearchChanged();
 
 protected:
+    // The new job retryUpload makes for a failed one: by default the file
+    // sent again as a new upload.
+    virtual UploadJob *sendAgain(UploadJob *failed) { return sendVideo(failed->playlistId(), failed->file()); }
+
     void setLive(Live live)
     {
         if (live == m_live)

@@ -667,15 +667,30 @@ QString PeerTubeCatalog::videoNameOf(const QString &file)
 
 UploadJob *PeerTubeCatalog::sendVideo(qint64 playlistId, const QString &file)
 {
-    auto *job = new UploadJob(playlistId, localFileOf(file), this);
+    return queueUpload(playlistId, localFileOf(file), 0);
+}
+
+UploadJob *PeerTubeCatalog::sendAgain(UploadJob *failed)
+{
+    return queueUpload(failed->playlistId(), failed->file(), m_sentNotAdded.value(failed));
+}
+
+UploadJob *PeerTubeCatalog::queueUpload(qint64 playlistId, const QString &file, qint64 sentVideoId)
+{
+    auto *job = new UploadJob(playlistId, file, this);
     QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
     m_uploads->append(job);
     QString problem;
-    if (!CatalogRules::isSendableVideoFile(job->file(), &problem)) {
+    if (sentVideoId <= 0 && !CatalogRules::isSendableVideoFile(job->file(), &problem)) {
         job->finish(UploadJob::Failed, problem);
         return job;
     }
-    const auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);
+    auto entry = PeerTubeUploadJournal::Entry::queued(originOf(m_session->instance()), job->file(), playlistId);
+    if (sentVideoId > 0) {
+        entry.videoId = sentVideoId;
+        entry.offset = entry.size;
+        job->setProgress(entry.size, entry.size);
+    }
     m_journal.claim(entry.id); // a fresh id: no one else can hold it
     m_journal.put(entry);
     keepJournaledUntilOver(job, entry);
@@ -918,10 +933,14 @@ void PeerTubeCatalog::addToPlaylist(UploadJob *job, qint64 videoId, int failures
                                            if (target && !target->isOver())
                                                addToPlaylist(target, videoId, failures + 1);
                                        });
-                } else
+                } else {
+                    m_sentNotAdded.insert(target, videoId);
+                    connect(target, &QObject::destroyed, this,
+                            [this, job = target.data()] { m_sentNotAdded.remove(job); });
                     endUpload(target, UploadJob::Failed,
                               QStringLiteral("The video was sent but could not be added to the playlist: %1")
                                       .arg(reasonOf(answer)));
+                }
             },
             [target](int) {
                 if (target)

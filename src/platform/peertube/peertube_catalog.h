@@ -131,6 +131,13 @@ private:
     void nameUploadPlaylists();
     // Keeps job's entry, already in the journal, there until the job ends.
     void keepJournaledUntilOver(UploadJob *job, const PeerTubeUploadJournal::Entry &entry);
+    // A failed job whose video the instance holds, not in its playlist, is
+    // retried by adding that video again: sending it anew would make a
+    // second copy of it on the instance.
+    UploadJob *sendAgain(UploadJob *failed) override;
+    // Queues a job for file, journaled; with sentVideoId, the instance holds
+    // its video already and the job only adds it to the playlist.
+    UploadJob *queueUpload(qint64 playlistId, const QString &file, qint64 sentVideoId);
 
     std::shared_ptr<PeerTubeSession> m_session;
     PeerTubeSettings m_settings;
@@ -143,6 +150,7 @@ private:
     QList<QPointer<UploadJob>> m_checkedWhileSignedOut;     // running jobs, checked, waiting for a sign-in
     PeerTubeUploadJournal m_journal;
     QHash<UploadJob *, PeerTubeUploadJournal::Entry> m_entries; // as queued or found in the journal
+    QHash<const UploadJob *, qint64> m_sentNotAdded;            // failed jobs' videos that the instance holds
     QSet<qint64> m_naming; // playlists whose titles are being asked for, for the uploads' panel
     std::optional<PeerTubeAccount> m_account;
     int m_accountAsks = 0;                                // questions under way

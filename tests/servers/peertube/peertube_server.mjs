@@ -163,9 +163,13 @@ function trickle(res) {
     return res;
 }
 
-// Answers a request with a passing fault ("503", "423", "429" or "429:N");
-// false for anything else.
+// Answers a request with a passing fault ("503", "423", "429" or "429:N")
+// or a refusal ("403"); false for anything else.
 function answerFault(res, fault) {
+    if (fault === '403') {
+        fail(res, 403, undefined, 'Cannot manage this playlist');
+        return true;
+    }
     if (fault === '503') {
         fail(res, 503, undefined, 'Service unavailable');
         return true;
