@@ -441,10 +441,10 @@ NavigationPage {
                     placeholderColor: ColorConstants.black
                     placeholderIcon: ""
                 }
+                // Square: the card's corners are drawn over it.
                 Rectangle {
                     objectName: "overlay"
                     anchors.fill: parent
-                    radius: 8
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
                 AppIcon {

@@ -114,7 +114,8 @@ TestCase {
         tryVerify(() => findChild(all[3], "picture").showsPicture);
     }
 
-    // A video without a picture shows the black box, the overlay and the icon.
+    // A video without a picture shows the black box with rounded corners,
+    // the overlay and the icon.
     function test_withoutAPictureACardIsABlackBoxWithOverlayAndIcon() {
         const details = openDetails().currentItem;
         tryVerify(() => cells(details).length === 5);
@@ -125,6 +126,19 @@ TestCase {
         verify(findChild(cell, "overlay").visible);
         compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
         compare(findChild(cell, "playIcon").size, 35);
+        // Its corners are the page's white; its edges between them are not.
+        const frame = findChild(cell, "cardBox");
+        const topLeft = frame.mapToItem(testCase, 0, 0);
+        const bottomRight = frame.mapToItem(testCase, frame.width, frame.height);
+        const image = grabImage(testCase);
+        const at = (x, y) => image.pixel(Math.floor(x), Math.floor(y));
+        for (const corner of [at(topLeft.x, topLeft.y), at(bottomRight.x - 1, topLeft.y),
+                              at(topLeft.x, bottomRight.y - 1), at(bottomRight.x - 1, bottomRight.y - 1)])
+            verify(Qt.colorEqual(corner, ColorConstants.white), corner);
+        const middle = (topLeft.x + bottomRight.x) / 2;
+        for (const edge of [at(middle, topLeft.y), at(middle, bottomRight.y - 1),
+                            at(topLeft.x, (topLeft.y + bottomRight.y) / 2)])
+            verify(Qt.colorEqual(edge, ColorConstants.black), edge);
     }
 
     // Two columns up to a phone's width (two cards of 240); wider, as many
