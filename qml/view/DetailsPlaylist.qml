@@ -212,6 +212,7 @@ NavigationPage {
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         model: details.videos
+        reuseItems: true
 
         // A card being dragged: where it was and where it would land
         // (indexes of the model), -1 when none is.
@@ -355,6 +356,14 @@ NavigationPage {
                     details.play(cell.file);
             }
             onCanceled: cell.pressModifiers = Qt.NoModifier
+            // The view shows another video in this card now.
+            GridView.onReused: {
+                cell.pressModifiers = Qt.NoModifier;
+                // Qt 6.4 asks the model for its next page when it makes a card
+                // for the last one loaded, not when it reuses one.
+                if (cell.index === grid.count - 1)
+                    details.videos?.fetchMore(details.videos.index(-1, -1));
+            }
             onPressAndHold: if (!selection.hold(cell.id, cell.index))
                 details.askRemoval([cell.id], cell.title)
             Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)
