@@ -442,9 +442,13 @@ NavigationPage {
             contentItem: VideoCard {
                 opacity: cell.unavailable ? 0.4 : 1
 
+                // A playable video's picture is dimmed by 12 % as the overlay
+                // below dims it: drawn at 88 % over the black box, which
+                // costs one pass over the card where the overlay costs two.
                 ContentPicture {
                     objectName: "picture"
                     anchors.fill: parent
+                    opacity: cell.unavailable ? 1 : 0.88
                     Accessible.name: cell.title
                     source: cell.thumbnail
                     placeholderColor: ColorConstants.black
@@ -454,6 +458,7 @@ NavigationPage {
                 Rectangle {
                     objectName: "overlay"
                     anchors.fill: parent
+                    visible: cell.unavailable
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
                 AppIcon {

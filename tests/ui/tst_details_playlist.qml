@@ -114,8 +114,8 @@ TestCase {
         tryVerify(() => findChild(all[3], "picture").showsPicture);
     }
 
-    // A video without a picture shows the black box with rounded corners,
-    // the overlay and the icon.
+    // A video without a picture shows the black box with rounded corners
+    // and the icon.
     function test_withoutAPictureACardIsABlackBoxWithOverlayAndIcon() {
         const details = openDetails().currentItem;
         tryVerify(() => cells(details).length === 5);
@@ -123,8 +123,6 @@ TestCase {
         verify(!findChild(cell, "picture").showsPicture);
         compare(findChild(cell, "cardBox").color, ColorConstants.black);
         compare(findChild(cell, "standIn").color, ColorConstants.black);
-        verify(findChild(cell, "overlay").visible);
-        compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
         compare(findChild(cell, "playIcon").size, 35);
         // Its corners are the page's white; its edges between them are not.
         const frame = findChild(cell, "cardBox");
@@ -139,6 +137,22 @@ TestCase {
         for (const edge of [at(middle, topLeft.y), at(middle, bottomRight.y - 1),
                             at(topLeft.x, (topLeft.y + bottomRight.y) / 2)])
             verify(Qt.colorEqual(edge, ColorConstants.black), edge);
+    }
+
+    // A playable video's picture is dimmed by 12 %; a gone one's is greyed
+    // under its title with the overlay.
+    function test_thePictureIsDimmed() {
+        const details = openDetails().currentItem;
+        tryVerify(() => cells(details).length === 5);
+        const cell = cells(details)[3];
+        tryVerify(() => findChild(cell, "picture").showsPicture);
+        const centre = findChild(cell, "cardBox").mapToItem(testCase, 100, 60);
+        const seen = grabImage(testCase).pixel(Math.floor(centre.x), Math.floor(centre.y));
+        // The fixture's red, #c62828, at 88 %.
+        const dimmed = Qt.color("#ae2323");
+        for (const channel of ["r", "g", "b"])
+            fuzzyCompare(seen[channel], dimmed[channel], 2 / 255, seen);
+        verify(!findChild(cell, "overlay").visible);
     }
 
     // Two columns up to a phone's width (two cards of 240); wider, as many
@@ -360,6 +374,8 @@ TestCase {
         const cell = cells(details)[0];
         compare(cell.title, "Deleted video");
         compare(cell.contentItem.opacity, 0.4);
+        compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
+        verify(findChild(cell, "overlay").visible);
         verify(findChild(cell, "unavailableTitle").visible);
         verify(!findChild(cell, "playIcon").visible);
         compare(cells(details)[1].contentItem.opacity, 1);
