@@ -212,6 +212,7 @@ NavigationPage {
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         model: details.videos
+        reuseItems: true
 
         // A card being dragged: where it was and where it would land
         // (indexes of the model), -1 when none is.
@@ -355,6 +356,14 @@ NavigationPage {
                     details.play(cell.file);
             }
             onCanceled: cell.pressModifiers = Qt.NoModifier
+            // The view shows another video in this card now.
+            GridView.onReused: {
+                cell.pressModifiers = Qt.NoModifier;
+                // Qt 6.4 asks the model for its next page when it makes a card
+                // for the last one loaded, not when it reuses one.
+                if (cell.index === grid.count - 1)
+                    details.videos?.fetchMore(details.videos.index(-1, -1));
+            }
             onPressAndHold: if (!selection.hold(cell.id, cell.index))
                 details.askRemoval([cell.id], cell.title)
             Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)
@@ -433,18 +442,23 @@ NavigationPage {
             contentItem: VideoCard {
                 opacity: cell.unavailable ? 0.4 : 1
 
+                // A playable video's picture is dimmed by 12 % as the overlay
+                // below dims it: drawn at 88 % over the black box, which
+                // costs one pass over the card where the overlay costs two.
                 ContentPicture {
                     objectName: "picture"
                     anchors.fill: parent
+                    opacity: cell.unavailable ? 1 : 0.88
                     Accessible.name: cell.title
                     source: cell.thumbnail
                     placeholderColor: ColorConstants.black
                     placeholderIcon: ""
                 }
+                // Square: the card's corners are drawn over it.
                 Rectangle {
                     objectName: "overlay"
                     anchors.fill: parent
-                    radius: 8
+                    visible: cell.unavailable
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
                 AppIcon {

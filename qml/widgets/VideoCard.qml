@@ -16,20 +16,25 @@ Item {
         anchors.topMargin: 6
         anchors.rightMargin: 6
 
+        // Square: the corners below round it, and an opaque box without a
+        // radius draws with the other opaque ones, in no blended pass.
         Rectangle {
             objectName: "cardBox"
             anchors.fill: parent
-            radius: 8
             color: ColorConstants.black
         }
         Item {
             id: inside
             anchors.fill: parent
         }
-        RoundedCorners {
+        // The page's white outside the rounded corners, from one picture
+        // that every card shares: a grid makes cards as fast as it scrolls,
+        // and a canvas of its own would be painted for each.
+        BorderImage {
+            objectName: "cardCorners"
             anchors.fill: parent
-            radius: 8
-            background: ColorConstants.white
+            source: Assets.cardCorners
+            border { left: 8; top: 8; right: 8; bottom: 8 }
         }
     }
 }

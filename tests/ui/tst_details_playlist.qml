@@ -114,7 +114,8 @@ TestCase {
         tryVerify(() => findChild(all[3], "picture").showsPicture);
     }
 
-    // A video without a picture shows the black box, the overlay and the icon.
+    // A video without a picture shows the black box with rounded corners
+    // and the icon.
     function test_withoutAPictureACardIsABlackBoxWithOverlayAndIcon() {
         const details = openDetails().currentItem;
         tryVerify(() => cells(details).length === 5);
@@ -122,9 +123,36 @@ TestCase {
         verify(!findChild(cell, "picture").showsPicture);
         compare(findChild(cell, "cardBox").color, ColorConstants.black);
         compare(findChild(cell, "standIn").color, ColorConstants.black);
-        verify(findChild(cell, "overlay").visible);
-        compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
         compare(findChild(cell, "playIcon").size, 35);
+        // Its corners are the page's white; its edges between them are not.
+        const frame = findChild(cell, "cardBox");
+        const topLeft = frame.mapToItem(testCase, 0, 0);
+        const bottomRight = frame.mapToItem(testCase, frame.width, frame.height);
+        const image = grabImage(testCase);
+        const at = (x, y) => image.pixel(Math.floor(x), Math.floor(y));
+        for (const corner of [at(topLeft.x, topLeft.y), at(bottomRight.x - 1, topLeft.y),
+                              at(topLeft.x, bottomRight.y - 1), at(bottomRight.x - 1, bottomRight.y - 1)])
+            verify(Qt.colorEqual(corner, ColorConstants.white), corner);
+        const middle = (topLeft.x + bottomRight.x) / 2;
+        for (const edge of [at(middle, topLeft.y), at(middle, bottomRight.y - 1),
+                            at(topLeft.x, (topLeft.y + bottomRight.y) / 2)])
+            verify(Qt.colorEqual(edge, ColorConstants.black), edge);
+    }
+
+    // A playable video's picture is dimmed by 12 %; a gone one's is greyed
+    // under its title with the overlay.
+    function test_thePictureIsDimmed() {
+        const details = openDetails().currentItem;
+        tryVerify(() => cells(details).length === 5);
+        const cell = cells(details)[3];
+        tryVerify(() => findChild(cell, "picture").showsPicture);
+        const centre = findChild(cell, "cardBox").mapToItem(testCase, 100, 60);
+        const seen = grabImage(testCase).pixel(Math.floor(centre.x), Math.floor(centre.y));
+        // The fixture's red, #c62828, at 88 %.
+        const dimmed = Qt.color("#ae2323");
+        for (const channel of ["r", "g", "b"])
+            fuzzyCompare(seen[channel], dimmed[channel], 2 / 255, seen);
+        verify(!findChild(cell, "overlay").visible);
     }
 
     // Two columns up to a phone's width (two cards of 240); wider, as many
@@ -346,6 +374,8 @@ TestCase {
         const cell = cells(details)[0];
         compare(cell.title, "Deleted video");
         compare(cell.contentItem.opacity, 0.4);
+        compare(findChild(cell, "overlay").color, Qt.rgba(0, 0, 0, 0.12));
+        verify(findChild(cell, "overlay").visible);
         verify(findChild(cell, "unavailableTitle").visible);
         verify(!findChild(cell, "playIcon").visible);
         compare(cells(details)[1].contentItem.opacity, 1);

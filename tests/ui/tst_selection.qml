@@ -166,33 +166,39 @@ TestCase {
         tryCompare(navigator, "depth", 1);
     }
 
-    // Ctrl+A takes every one, the pages not shown yet too, and those shown
-    // later as the list scrolls are marked.
-    // The view shows other playlists in the rows that scroll out (it
-    // reuses them): the mark goes with the playlist chosen, not the row.
-    function test_theMarkFollowsThePlaylistAsTheListScrolls() {
-        const navigator = open("playlists", 45);
-        const list = findChild(navigator.currentItem, "playlistList");
-        // The rows in sight (the view keeps its current row out of sight too).
-        const shown = () => items(navigator).filter(item => item.y + item.height > list.contentY
-                                                            && item.y < list.contentY + list.height);
+    // The views show other playlists or videos in the rows and cards that
+    // scroll out (they reuse them): the mark goes with the one chosen, not
+    // with the row or card that showed it.
+    function test_theMarkFollowsTheChoiceAsTheViewScrolls_data() {
+        return [{ tag: "playlists", screen: "playlists", view: "playlistList", prefix: "P" },
+                { tag: "videos", screen: "videos", view: "grid", prefix: "V" }];
+    }
+    function test_theMarkFollowsTheChoiceAsTheViewScrolls(data) {
+        const navigator = open(data.screen, 45);
+        const view = findChild(navigator.currentItem, data.view);
+        // The rows or cards in sight (a view keeps its current one out of sight too).
+        const shown = () => items(navigator).filter(item => item.y + item.height > view.contentY
+                                                            && item.y < view.contentY + view.height);
         const chosen = () => shown().filter(item => item.selected).map(item => item.title);
         const marked = () => shown().filter(item => findChild(item, "selectionMark").visible).map(item => item.title);
+        const newest = data.prefix + "45", oldest = data.prefix + "1";
         play(navigator, [["ctrl", 0]]);
-        compare(marked(), ["P45"]);
+        compare(marked(), [newest]);
         tryVerify(() => {
-            list.positionViewAtEnd();
-            return list.count === 45;
-        }, 10000, "rows loaded: " + list.count);
-        tryVerify(() => shown().some(item => item.title === "P1"));
+            view.positionViewAtEnd();
+            return view.count === 45;
+        }, 10000, "loaded: " + view.count);
+        tryVerify(() => shown().some(item => item.title === oldest));
         compare(chosen(), []);
         compare(marked(), []);
-        list.positionViewAtBeginning();
-        tryVerify(() => shown().some(item => item.title === "P45"));
-        compare(chosen(), ["P45"]);
-        compare(marked(), ["P45"]);
+        view.positionViewAtBeginning();
+        tryVerify(() => shown().some(item => item.title === newest));
+        compare(chosen(), [newest]);
+        compare(marked(), [newest]);
     }
 
+    // Ctrl+A takes every one, the pages not shown yet too, and those shown
+    // later as the list scrolls are marked.
     function test_ctrlAChoosesEveryPage_data() {
         return [{ tag: "playlists", screen: "playlists" }, { tag: "videos", screen: "videos" }];
     }
