@@ -91,8 +91,12 @@ NavigationPage {
 
     function applySearch(): void {
         searchDelay.stop();
-        if (playlists.catalog)
-            playlists.catalog.playlistSearch = searchField.text;
+        if (!playlists.catalog || playlists.catalog.playlistSearch === searchField.text)
+            return;
+        playlists.catalog.playlistSearch = searchField.text;
+        // Other playlists from now on: their list starts at the top. The rows
+        // made for the old ones are kept and take the new ones' values.
+        list.positionViewAtBeginning();
     }
 
     function openSearch(): void {
@@ -293,8 +297,12 @@ NavigationPage {
                     playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
             }
             onCanceled: rowDelegate.pressModifiers = Qt.NoModifier
+            // A row the view keeps for reuse stays in the scene, only culled:
+            // hidden, no search for rows, focus or accessibility finds it.
+            ListView.onPooled: rowDelegate.visible = false
             // The view shows another playlist in this row now.
             ListView.onReused: {
+                rowDelegate.visible = true;
                 rowDelegate.pressModifiers = Qt.NoModifier;
                 // Qt 6.4 asks the model for its next page when it makes a row
                 // for the last one loaded, not when it reuses one.

@@ -116,6 +116,26 @@ TestCase {
         tryCompare(exits, "count", 1);
     }
 
+    // Other words show their playlists from the first, wherever the list was.
+    function test_otherWordsShowTheirListFromTheTop() {
+        const navigator = start();
+        for (let i = 0; i < 30; ++i)
+            catalog.addPlaylist("Extra " + i);
+        const list = findChild(navigator.currentItem, "playlistList");
+        tryVerify(() => list.count > 20);
+        list.positionViewAtEnd();
+        verify(!list.atYBeginning);
+        keySequence(StandardKey.Find);
+        for (const c of "extra")
+            keyClick(c);
+        tryCompare(catalog, "playlistSearch", "extra");
+        tryVerify(() => {
+            const shown = titles(navigator);
+            return shown.length > 0 && shown.every(title => title.startsWith("Extra"));
+        });
+        verify(list.atYBeginning);
+    }
+
     // The icon opens the field and, as a cross, closes it.
     function test_theSearchIconOpensAndClosesTheField() {
         const navigator = start();

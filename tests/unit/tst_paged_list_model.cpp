@@ -1,5 +1,6 @@
 #include "platform/catalog/paged_list_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +17,8 @@ private:
     };
     QList<Request> m_requests;
     qint64 m_total = 0;
+    // The first row's value: other values stand for other rows.
+    qint64 m_first = 0;
     // Whether the source tells the whole total, or only that more rows
     // follow (one past those given), as a search of many rows does.
     bool m_counted = true;
@@ -36,7 +39,7 @@ private:
         const Request request = m_requests.takeFirst();
         QList<PagedListModel::Row> rows;
         for (qint64 i = request.offset; ok && i < std::min(m_total, request.offset + request.count); ++i)
-            rows.append(PagedListModel::Row {i});
+            rows.append(PagedListModel::Row {m_first + i});
         const qint64 end = request.offset + rows.size();
         const qint64 told = m_counted ? m_total : end + (end < m_total ? 1 : 0);
         request.deliver(rows, ok ? told : -1);
@@ -47,6 +50,7 @@ private slots:
     {
         m_requests.clear();
         m_total = 25;
+        m_first = 0;
         m_counted = true;
     }
 
@@ -101,6 +105,52 @@ private slots:
         model->fetchMore({});
         answer();
         QCOMPARE(model->rowCount(), 10);
+    }
+
+    // Other words give other rows in place of those shown, fewer, as many
+    // or more: the model ends holding exactly them, without a reset (the
+    // view keeps the rows it made and binds them to the new values), and
+    // tells every change on the way.
+    void restartReplacesTheRowsInPlace_data()
+    {
+        QTest::addColumn<qint64>("totalBefore");
+        QTest::addColumn<qint64>("totalAfter");
+        QTest::newRow("fewer") << qint64(20) << qint64(3);
+        QTest::newRow("a page, fewer than shown") << qint64(20) << qint64(25);
+        QTest::newRow("as many") << qint64(10) << qint64(10);
+        QTest::newRow("more") << qint64(4) << qint64(25);
+        QTest::newRow("none any more") << qint64(20) << qint64(0);
+        QTest::newRow("none before") << qint64(0) << qint64(7);
+    }
+
+    void restartReplacesTheRowsInPlace()
+    {
+        QFETCH(qint64, totalBefore);
+        QFETCH(qint64, totalAfter);
+        m_total = totalBefore;
+        auto model = makeModel();
+        while (model->canFetchMore({})) {
+            model->fetchMore({});
+            answer();
+        }
+        QCOMPARE(model->rowCount(), totalBefore);
+        // Checks that every change is told consistently (it fetches nothing more: all rows are here).
+        const QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        m_total = totalAfter;
+        m_first = 100;
+        model->restart();
+        answer();
+        const qint64 shown = std::min<qint64>(totalAfter, 10);
+        QCOMPARE(model->rowCount(), shown);
+        for (int row = 0; row < shown; ++row)
+            QCOMPARE(model->get(row).value(u"id"_qs).toLongLong(), 100 + row);
+        QCOMPARE(reset.size(), 0);
+        const qint64 kept = std::min(totalBefore, shown);
+        QCOMPARE(changed.size(), kept > 0 ? 1 : 0);
+        if (kept > 0)
+            QCOMPARE(changed.first().at(1).toModelIndex().row(), kept - 1);
     }
 
     // A change reloads while the next page is on its way: the reload asks

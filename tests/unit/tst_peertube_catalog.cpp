@@ -685,11 +685,11 @@ private slots:
         const auto catalog = catalogWith();
         PagedListModel *playlists = paged(catalog->playlists());
         QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), 3, 20000);
-        QSignalSpy reset(playlists, &QAbstractItemModel::modelReset);
+        // The answer to the first words is dropped: the list changes once, for the last.
+        QSignalSpy answered(playlists, &PagedListModel::countChanged);
         catalog->setPlaylistSearch(u"x"_qs); // first something else, so that blank is a change too
         catalog->setPlaylistSearch(search);
-        if (!search.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(reset.size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() > 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(playlists->count(), int(expected.size()), 20000);
         QStringList titles;
         for (int row = 0; row < playlists->count(); ++row)

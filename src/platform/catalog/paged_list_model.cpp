@@ -83,27 +83,43 @@ void PagedListModel::request(qint64 offset, int count, bool replace)
         self->m_total = total;
         const bool firstPage = !self->m_loaded;
         self->m_loaded = true;
-        if (replace) {
-            if (rows.size() == self->m_rows.size()) {
-                self->m_rows = rows;
-                if (!rows.isEmpty())
-                    emit self->dataChanged(self->index(0), self->index(int(rows.size()) - 1));
-            } else {
-                self->beginResetModel();
-                self->m_rows = rows;
-                self->endResetModel();
-            }
-        } else if (!rows.isEmpty()) {
-            const int first = int(self->m_rows.size());
-            self->beginInsertRows({}, first, first + int(rows.size()) - 1);
-            self->m_rows += rows;
-            self->endInsertRows();
-        }
+        if (replace)
+            self->replaceRows(rows);
+        else
+            self->appendRows(rows);
         if (replace || firstPage || !rows.isEmpty())
             emit self->countChanged();
         if (self->m_fetchingAll)
             self->fetchRest();
     });
+}
+
+void PagedListModel::replaceRows(const QList<Row> &rows)
+{
+    // Row by row rather than a reset: the view keeps the rows it made and
+    // only binds them to their new values; making them all again costs more
+    // than reading the page.
+    const qsizetype kept = std::min(rows.size(), m_rows.size());
+    if (m_rows.size() > kept) {
+        beginRemoveRows({}, int(kept), int(m_rows.size()) - 1);
+        m_rows.resize(kept);
+        endRemoveRows();
+    }
+    if (kept > 0) {
+        std::copy(rows.cbegin(), rows.cbegin() + kept, m_rows.begin());
+        emit dataChanged(index(0), index(int(kept) - 1));
+    }
+    appendRows(rows.mid(kept));
+}
+
+void PagedListModel::appendRows(const QList<Row> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows += rows;
+    endInsertRows();
 }
 
 void PagedListModel::fetchAll()

@@ -61,6 +61,8 @@ signals:
 
 private:
     void request(qint64 offset, int count, bool replace);
+    void replaceRows(const QList<Row> &rows);
+    void appendRows(const QList<Row> &rows);
     void fetchRest();
 
     QList<QByteArray> m_roleNames;
