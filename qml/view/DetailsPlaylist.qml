@@ -333,6 +333,11 @@ NavigationPage {
             objectName: "videoCell"
 
             required property int index
+            // A card the view keeps for reuse (its index -1: the view does
+            // not always say when it pools one whose video was removed)
+            // stays in the scene, only culled: hidden, no search for cards,
+            // focus or accessibility finds it.
+            visible: cell.index >= 0
             required property real id
             required property string title
             required property url thumbnail

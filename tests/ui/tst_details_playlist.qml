@@ -82,7 +82,8 @@ TestCase {
         const found = [];
         for (let i = 0; i < grid.contentItem.children.length; ++i) {
             const child = grid.contentItem.children[i];
-            if (child.objectName === "videoCell")
+            // A card kept for reuse is hidden: not one shown.
+            if (child.objectName === "videoCell" && child.visible)
                 found.push(child);
         }
         return found.sort((a, b) => a.y - b.y || a.x - b.x);
