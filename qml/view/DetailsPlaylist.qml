@@ -481,7 +481,9 @@ NavigationPage {
                     anchors.centerIn: parent
                     width: parent.width - 24
                     visible: cell.unavailable
-                    text: cell.title
+                    // Laid out only where shown: a reused card would wrap
+                    // its hidden title again at every scroll.
+                    text: cell.unavailable ? cell.title : ""
                     color: ColorConstants.white
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
