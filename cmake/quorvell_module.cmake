@@ -10,7 +10,6 @@ qt_add_library(quorvell-base STATIC
 )
 target_include_directories(quorvell-base PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quorvell-base PUBLIC Qt6::Core Qt6::Gui Qt6::Network)
-set_target_properties(quorvell-base PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The video reader on FFmpeg. The tools and tests link it; the app loads it
 # as a module at its first video (see deferred_video_probe.h), except on
@@ -20,7 +19,6 @@ qt_add_library(quorvell-ffmpeg STATIC
     src/platform/catalog/video_probe.h
 )
 target_link_libraries(quorvell-ffmpeg PUBLIC quorvell-base PkgConfig::FFMPEG)
-set_target_properties(quorvell-ffmpeg PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The upload chunks' sender on libcurl. The app loads it as a module at its
 # first upload; the tools and tests link quorvell-curl-linked, which also
@@ -30,7 +28,10 @@ qt_add_library(quorvell-curl STATIC
     src/platform/peertube/chunk_sender.h
 )
 target_link_libraries(quorvell-curl PUBLIC quorvell-base CURL::libcurl)
-set_target_properties(quorvell-curl PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# The modules are made of these: code for a shared object, and nothing of
+# it seen from outside but what a module exports itself.
+set_target_properties(quorvell-base quorvell-ffmpeg quorvell-curl PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The whole app is one static library that is also the QML module "Quorvell".
 # The executable, the tools and the tests all link this same library.

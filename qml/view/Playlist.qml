@@ -234,6 +234,10 @@ NavigationPage {
             objectName: "playlistRow"
 
             required property int index
+            // A row the view keeps for reuse (its index -1: the view does not
+            // always say when it pools one) stays in the scene, only culled:
+            // hidden, no search for rows, focus or accessibility finds it.
+            visible: rowDelegate.index >= 0
             required property int id
             required property string title
             required property string subtitle
@@ -297,12 +301,8 @@ NavigationPage {
                     playlists.openDetails(rowDelegate.id, rowDelegate.title, rowDelegate.thumbnail);
             }
             onCanceled: rowDelegate.pressModifiers = Qt.NoModifier
-            // A row the view keeps for reuse stays in the scene, only culled:
-            // hidden, no search for rows, focus or accessibility finds it.
-            ListView.onPooled: rowDelegate.visible = false
             // The view shows another playlist in this row now.
             ListView.onReused: {
-                rowDelegate.visible = true;
                 rowDelegate.pressModifiers = Qt.NoModifier;
                 // Qt 6.4 asks the model for its next page when it makes a row
                 // for the last one loaded, not when it reuses one.

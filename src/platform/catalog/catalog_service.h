@@ -100,14 +100,6 @@ public:
 
     // The ids of a list QML gave (numbers, or texts of numbers), each once,
     // in their order; false when one is not a positive whole number.
-    // A reply refusing a list given for idsOf, naming what the ids were of
-    // ("Playlist", "Entry").
-    CatalogReply *refusedIds(const QString &what)
-    {
-        auto *reply = new CatalogReply(this);
-        reply->finish(CatalogReply::Refused, what + QStringLiteral(" ids are positive whole numbers."));
-        return reply;
-    }
     static bool idsOf(const QVariantList &given, QList<qint64> *ids)
     {
         ids->clear();
@@ -130,6 +122,15 @@ public:
             }
         }
         return true;
+    }
+
+    // A reply refusing a list given for idsOf, naming what the ids were of
+    // ("Playlist", "Entry").
+    CatalogReply *refusedIds(const QString &what)
+    {
+        auto *reply = new CatalogReply(this);
+        reply->finish(CatalogReply::Refused, what + QStringLiteral(" ids are positive whole numbers."));
+        return reply;
     }
 
     // The local path of a file given as a path or as a file: address.

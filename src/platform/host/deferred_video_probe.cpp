@@ -5,11 +5,6 @@
 
 DeferredVideoProbe::DeferredVideoProbe(QStringList folders) : m_folders(std::move(folders)) { }
 
-QStringList DeferredVideoProbe::defaultFolders()
-{
-    return AppModules::defaultFolders();
-}
-
 bool DeferredVideoProbe::probe(const QString &file, VideoFacts *facts, QString *problem)
 {
     if (!m_reader) {

@@ -11,12 +11,9 @@
 // per process and stays loaded.
 class DeferredVideoProbe : public VideoProbe {
 public:
-    // folders: where to look for the module, in order.
+    // folders: where to look for the module, in order
+    // (AppModules::defaultFolders for the app).
     explicit DeferredVideoProbe(QStringList folders);
-
-    // Beside the program (a build, Windows), then where the package installs
-    // it relative to the program.
-    static QStringList defaultFolders();
 
     bool probe(const QString &file, VideoFacts *facts, QString *problem) override;
     void setCancelFlag(std::shared_ptr<const std::atomic_bool> cancelled) override;

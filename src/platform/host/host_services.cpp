@@ -12,6 +12,7 @@
 #include "platform/peertube/peertube_catalog.h"
 #include "platform/peertube/peertube_sign_in_provider.h"
 #include "platform/preferences/json_file_preferences_store.h"
+#include "platform/services/app_modules.h"
 #include "platform/services/logging.h"
 #include "platform/signin/account_store.h"
 #include "platform/signin/local_sign_in_provider.h"
@@ -33,7 +34,7 @@ VideoProbeFactory videoProbes()
 #ifdef QUORVELL_VIDEO_READER_BUILT_IN
     return [] { return std::make_unique<FfmpegVideoProbe>(); };
 #else
-    return [folders = DeferredVideoProbe::defaultFolders()] { return std::make_unique<DeferredVideoProbe>(folders); };
+    return [folders = AppModules::defaultFolders()] { return std::make_unique<DeferredVideoProbe>(folders); };
 #endif
 }
 
