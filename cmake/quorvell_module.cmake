@@ -162,7 +162,7 @@ qt_add_qml_module(quorvell
         qml/view/BottomBarTab.qml
     RESOURCES
         assets/app_logo.png
-        assets/card_corners.png
+        assets/card_corner.png
         assets/main_logo.png
         assets/novideo.json
 )

@@ -7,8 +7,8 @@ QtObject {
     // Pictures through the app's own reader (see AssetImageProvider).
     readonly property url appLogo: "image://asset/app_logo.png"
     readonly property url mainLogo: "image://asset/main_logo.png"
-    // White outside the rounded corners (radius 8) of an 18 px box, to
-    // stretch over a bigger one as a BorderImage.
-    readonly property url cardCorners: "image://asset/card_corners.png"
+    // White outside a rounded corner of radius 8: the top left one, to
+    // mirror for the others.
+    readonly property url cardCorner: "image://asset/card_corner.png"
     readonly property url noVideoAnimation: Qt.resolvedUrl("../assets/novideo.json")
 }

@@ -10,6 +10,11 @@ Item {
 
     default property alias content: inside.data
 
+    component Corner: Image {
+        objectName: "cardCorner"
+        source: Assets.cardCorner
+    }
+
     Item {
         id: frame
         anchors.fill: parent
@@ -27,14 +32,28 @@ Item {
             id: inside
             anchors.fill: parent
         }
-        // The page's white outside the rounded corners, from one picture
-        // that every card shares: a grid makes cards as fast as it scrolls,
-        // and a canvas of its own would be painted for each.
-        BorderImage {
-            objectName: "cardCorners"
-            anchors.fill: parent
-            source: Assets.cardCorners
-            border { left: 8; top: 8; right: 8; bottom: 8 }
+        // The page's white outside the rounded corners, from one small
+        // picture that every card shares, mirrored for each corner: a grid
+        // makes cards as fast as it scrolls, and a canvas of its own would be
+        // painted for each. Four corners rather than one picture stretched
+        // over the card: its see-through middle would be blended over the
+        // whole card, at every frame that shows it.
+        // One by one: made by a Repeater, they took the opacity away from
+        // the picture beneath them in Qt 6.4's software renderer.
+        Corner {}
+        Corner {
+            x: frame.width - width
+            mirror: true
+        }
+        Corner {
+            y: frame.height - height
+            mirrorVertically: true
+        }
+        Corner {
+            x: frame.width - width
+            y: frame.height - height
+            mirror: true
+            mirrorVertically: true
         }
     }
 }
