@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 ScrollMeasurement::ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows)
     : m_window(&window), m_list(&list), m_model(list.property("model").value<QAbstractItemModel *>()), m_rows(rows)
@@ -36,7 +37,7 @@ void ScrollMeasurement::start()
     // Each frame shown asks for the next step; a page of rows arriving at
     // the end asks for it too. Queued: the view takes the new rows first.
     connect(m_window, &QQuickWindow::frameSwapped, this, &ScrollMeasurement::step, Qt::QueuedConnection);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ScrollMeasurement::step, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ScrollMeasurement::rowsArrived, Qt::QueuedConnection);
     probe.startRecording();
     m_wall.start();
     m_timeout.start();
@@ -57,15 +58,28 @@ void ScrollMeasurement::step()
     const qreal end =
             m_list->property("originY").toReal() + m_list->property("contentHeight").toReal() - m_list->height();
     if (y < end - 0.5) {
+        m_waitingForRows = false;
         FrameProbe::instance().workStarted();
         m_list->setProperty("contentY", std::min(y + m_list->height(), end));
         ++m_steps;
         return;
     }
     // At the end of what is loaded: the view asks for the next page itself.
-    if (m_model->rowCount() < m_rows)
+    if (m_model->rowCount() < m_rows) {
+        m_waitingForRows = true;
         return;
+    }
     report(true);
+}
+
+void ScrollMeasurement::rowsArrived()
+{
+    // A page the view asked for ahead of time comes while a step's frame is
+    // still to be drawn: stepping again then would put two screens' work
+    // into one frame.
+    if (!std::exchange(m_waitingForRows, false))
+        return;
+    step();
 }
 
 void ScrollMeasurement::report(bool ok)

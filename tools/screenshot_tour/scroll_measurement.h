@@ -32,6 +32,7 @@ signals:
 
 private:
     void step();
+    void rowsArrived();
     void report(bool ok);
 
     QPointer<QQuickWindow> m_window;
@@ -41,5 +42,7 @@ private:
     QElapsedTimer m_wall;
     QTimer m_timeout;
     int m_steps = 0;
+    // At the end of the rows loaded, until the view's next page comes.
+    bool m_waitingForRows = false;
     bool m_done = false;
 };
