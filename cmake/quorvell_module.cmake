@@ -41,6 +41,7 @@ qt_add_library(quorvell STATIC)
 target_sources(quorvell PRIVATE
     src/app/application_settings.cpp src/app/application_settings.h
     src/app/asset_image_provider.cpp src/app/asset_image_provider.h
+    src/app/dimmed_picture_provider.cpp src/app/dimmed_picture_provider.h
     src/app/enter_presses_buttons.cpp src/app/enter_presses_buttons.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
@@ -100,6 +101,7 @@ target_sources(quorvell PRIVATE
     src/platform/preferences/preferences_store.cpp src/platform/preferences/preferences_store.h
     src/provider/auth_controller.cpp src/provider/auth_controller.h
     src/view/animation_clock.cpp src/view/animation_clock.h
+    src/view/card_rows_model.cpp src/view/card_rows_model.h
     src/view/tab_selection.cpp src/view/tab_selection.h
     src/view/video_batch.cpp src/view/video_batch.h
 )

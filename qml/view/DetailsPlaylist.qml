@@ -198,7 +198,10 @@ NavigationPage {
         onRemoveChosen: details.askRemoval([cardMenu.entryId], cardMenu.videoTitle)
     }
 
-    GridView {
+    // The cards, a row of them per list row: a ListView hands the rows that
+    // scroll out to the ones that scroll in, where Qt 6.4's GridView makes
+    // every card anew, a screen of them a frame when the grid scrolls fast.
+    ListView {
         id: grid
         objectName: "grid"
         anchors.fill: parent
@@ -207,12 +210,37 @@ NavigationPage {
         readonly property real maxCardWidth: 240
         readonly property int columns: Math.max(2, Math.ceil(width / maxCardWidth))
         // Rounded down a little so that the view fits exactly columns cells in a row.
-        cellWidth: Math.floor(width / columns * 1000) / 1000
-        cellHeight: cellWidth * 6 / 5
+        readonly property real cellWidth: Math.floor(width / columns * 1000) / 1000
+        readonly property real cellHeight: cellWidth * 6 / 5
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
-        model: details.videos
+        model: CardRowsModel {
+            id: cardRows
+            sourceModel: details.videos
+            columns: grid.columns
+        }
         reuseItems: true
+        // How many cards there are (the view's count is its rows).
+        readonly property int cardCount: cardRows.cardCount
+
+        // The card at a point of the view's content, or -1.
+        function cardIndexAt(x: real, y: real): int {
+            if (x < 0 || y < 0 || x >= columns * cellWidth)
+                return -1;
+            const at = Math.floor(y / cellHeight) * columns + Math.floor(x / cellWidth);
+            return at < cardCount ? at : -1;
+        }
+        // The card shown for a video of the model, when there is one.
+        function cardAt(index: int): Item {
+            const row = itemAtIndex(cardRows.rowOfCard(index));
+            if (!row)
+                return null;
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].cardIndex === index)
+                    return row.children[i];
+            }
+            return null;
+        }
 
         // A card being dragged: where it was and where it would land
         // (indexes of the model), -1 when none is.
@@ -242,10 +270,10 @@ NavigationPage {
         function aimDrag(): void {
             const x = Math.max(0, Math.min(width - 1, dragPoint.x)) + contentX;
             const y = dragPoint.y + contentY;
-            const at = indexAt(x, y);
+            const at = cardIndexAt(x, y);
             // Above the first card (on the uploads) is the start; past the
             // last one, the end.
-            dragTo = at >= 0 ? at : (y < 0 ? 0 : count - 1);
+            dragTo = at >= 0 ? at : (y < 0 ? 0 : cardCount - 1);
         }
         function endDrag(): void {
             const from = dragFrom;
@@ -328,184 +356,217 @@ NavigationPage {
             }
         }
 
-        delegate: ItemDelegate {
-            id: cell
-            objectName: "videoCell"
+        delegate: Item {
+            id: cardRow
 
             required property int index
-            // A card the view keeps for reuse (its index -1: the view does
-            // not always say when it pools one whose video was removed)
-            // stays in the scene, only culled: hidden, no search for cards,
-            // focus or accessibility finds it.
-            visible: cell.index >= 0
-            required property real id
-            required property string title
-            required property url thumbnail
-            required property url file
-            // Deleted or private by now: greyed, still removable.
-            required property bool unavailable
+            // This row's cards, each with its video's roles and its index
+            // in the model.
+            required property var cards
 
-            width: grid.cellWidth
+            // A row the view keeps for reuse (its index -1: the view does not
+            // always say when it pools one whose cards were removed) stays
+            // in the scene, only culled: hidden, no search for cards, focus
+            // or accessibility finds it.
+            visible: cardRow.index >= 0
+            width: grid.width
             height: grid.cellHeight
-            padding: 0
-            background: DeferredRipple { control: cell }
-            focusPolicy: Qt.StrongFocus
-            Accessible.name: cell.title
-            // Whether it is one of the cards chosen.
-            readonly property bool selected: selection.has(cell.id)
-            Accessible.selected: cell.selected
-            onClicked: {
-                const modifiers = cell.pressModifiers;
-                cell.pressModifiers = Qt.NoModifier;
-                if (!selection.click(cell.id, cell.index, modifiers, details.videos))
-                    details.play(cell.file);
-            }
-            onCanceled: cell.pressModifiers = Qt.NoModifier
-            // The view shows another video in this card now.
-            GridView.onReused: {
-                cell.pressModifiers = Qt.NoModifier;
-                // Qt 6.4 asks the model for its next page when it makes a card
+            // A dragged card passes over the rows around it.
+            z: grid.dragFrom >= 0 && cardRows.rowOfCard(grid.dragFrom) === cardRow.index ? 2 : 0
+            ListView.onReused: {
+                // Qt 6.4 asks the model for its next page when it makes a row
                 // for the last one loaded, not when it reuses one.
-                if (cell.index === grid.count - 1)
+                if (cardRow.index === grid.count - 1)
                     details.videos?.fetchMore(details.videos.index(-1, -1));
             }
-            onPressAndHold: if (!selection.hold(cell.id, cell.index))
-                details.askRemoval([cell.id], cell.title)
-            Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)
-            // The Menu key or Shift+F10 opens the card's menu;
-            // Ctrl+Shift+Left/Right (Command on macOS) moves the card one place.
-            Keys.onPressed: event => {
-                if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-                    cell.openMenu(Qt.point(16, 16));
-                    event.accepted = true;
-                    return;
-                }
-                const step = event.key === Qt.Key_Left ? -1 : event.key === Qt.Key_Right ? 1 : 0;
-                const wanted = Qt.ControlModifier | Qt.ShiftModifier;
-                if (step === 0 || (event.modifiers & ~Qt.KeypadModifier) !== wanted)
-                    return;
-                event.accepted = true;
-                const to = cell.index + step;
-                if (to >= 0 && to < grid.count)
-                    details.move(cell.id, cell.title, to);
-            }
 
-            function openMenu(at: point): void {
-                cardMenu.entryId = cell.id;
-                cardMenu.videoTitle = cell.title;
-                cardMenu.videoFile = cell.file;
-                cardMenu.openAt(cell, at);
-            }
+            Repeater {
+                model: grid.columns
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: (eventPoint, button) => cell.openMenu(eventPoint.position)
-            }
-            // Ctrl or Shift, when held at the press of a click, which clicked
-            // does not tell; the watchers only look, the click stays the row's.
-            property int pressModifiers: Qt.NoModifier
-            TapHandler {
-                id: ctrlWatch
-                acceptedModifiers: Qt.ControlModifier
-                onPressedChanged: if (ctrlWatch.pressed)
-                    cell.pressModifiers = Qt.ControlModifier
-            }
-            TapHandler {
-                id: shiftWatch
-                acceptedModifiers: Qt.ShiftModifier
-                onPressedChanged: if (shiftWatch.pressed)
-                    cell.pressModifiers = Qt.ShiftModifier
-            }
+                delegate: ItemDelegate {
+                    id: cell
+                    objectName: "videoCell"
 
-            // The dragged card follows the pointer over the others.
-            z: mover.active ? 2 : 0
-            transform: Translate {
-                x: mover.active ? mover.activeTranslation.x : 0
-                y: mover.active ? mover.activeTranslation.y + grid.contentY - grid.dragStartContentY : 0
-            }
-            // With a mouse, a press that moves past the drag distance drags
-            // the card (the handler takes the press over from the view and
-            // the card); a touch screen keeps scrolling and the long press.
-            DragHandler {
-                id: mover
-                target: null
-                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-                acceptedButtons: Qt.LeftButton
-                onActiveChanged: {
-                    if (active)
-                        grid.startDrag(cell.index, cell.id, cell.title, centroid.scenePosition);
-                    else
-                        grid.endDrag();
-                }
-                onCentroidChanged: if (active)
-                    grid.dragAt(centroid.scenePosition)
-            }
-            // Tab may reach a card out of sight.
-            onVisualFocusChanged: if (visualFocus)
-                grid.positionViewAtIndex(cell.index, GridView.Contain)
+                    // Its column in the row.
+                    required property int index
+                    readonly property var card: cardRow.cards[cell.index] ?? null
+                    // Past the last card, or in a row kept for reuse, there is none.
+                    visible: cell.card !== null
+                    readonly property int cardIndex: cell.card?.index ?? -1
+                    readonly property real id: cell.card?.id ?? 0
+                    readonly property string title: cell.card?.title ?? ""
+                    readonly property url thumbnail: cell.card?.thumbnail ?? ""
+                    readonly property url file: cell.card?.file ?? ""
+                    // Deleted or private by now: greyed, still removable.
+                    readonly property bool unavailable: cell.card?.unavailable ?? false
+                    // Its picture is on this machine (see the picture below).
+                    readonly property bool readDimmed: String(cell.thumbnail).startsWith("file:")
 
-            contentItem: VideoCard {
-                opacity: cell.unavailable ? 0.4 : 1
-
-                // A playable video's picture is dimmed by 12 % as the overlay
-                // below dims it: drawn at 88 % over the black box, which
-                // costs one pass over the card where the overlay costs two.
-                ContentPicture {
-                    objectName: "picture"
-                    anchors.fill: parent
-                    opacity: cell.unavailable ? 1 : 0.88
+                    x: cell.index * grid.cellWidth
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    padding: 0
+                    background: DeferredRipple { control: cell }
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: cell.title
-                    source: cell.thumbnail
-                    placeholderColor: ColorConstants.black
-                    placeholderIcon: ""
-                }
-                // Square: the card's corners are drawn over it.
-                Rectangle {
-                    objectName: "overlay"
-                    anchors.fill: parent
-                    visible: cell.unavailable
-                    color: Qt.rgba(0, 0, 0, 0.12)
-                }
-                AppIcon {
-                    objectName: "playIcon"
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 20
-                    visible: !cell.unavailable
-                    name: "play_arrow"
-                    size: 35
-                    color: ColorConstants.white
-                }
-                Label {
-                    objectName: "unavailableTitle"
-                    anchors.centerIn: parent
-                    width: parent.width - 24
-                    visible: cell.unavailable
-                    // Laid out only where shown: a reused card would wrap
-                    // its hidden title again at every scroll.
-                    text: cell.unavailable ? cell.title : ""
-                    color: ColorConstants.white
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
+                    // Whether it is one of the cards chosen.
+                    readonly property bool selected: selection.has(cell.id)
+                    Accessible.selected: cell.selected
+                    onClicked: {
+                        const modifiers = cell.pressModifiers;
+                        cell.pressModifiers = Qt.NoModifier;
+                        if (!selection.click(cell.id, cell.cardIndex, modifiers, details.videos))
+                            details.play(cell.file);
+                    }
+                    onCanceled: cell.pressModifiers = Qt.NoModifier
+                    // The row shows another video in this card now.
+                    onCardIndexChanged: cell.pressModifiers = Qt.NoModifier
+                    onPressAndHold: if (!selection.hold(cell.id, cell.cardIndex))
+                        details.askRemoval([cell.id], cell.title)
+                    Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)
+                    // The Menu key or Shift+F10 opens the card's menu;
+                    // Ctrl+Shift+Left/Right (Command on macOS) moves the card one place.
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                            cell.openMenu(Qt.point(16, 16));
+                            event.accepted = true;
+                            return;
+                        }
+                        const step = event.key === Qt.Key_Left ? -1 : event.key === Qt.Key_Right ? 1 : 0;
+                        const wanted = Qt.ControlModifier | Qt.ShiftModifier;
+                        if (step === 0 || (event.modifiers & ~Qt.KeypadModifier) !== wanted)
+                            return;
+                        event.accepted = true;
+                        const to = cell.cardIndex + step;
+                        if (to < 0 || to >= grid.cardCount)
+                            return;
+                        details.move(cell.id, cell.title, to);
+                        // The cards are places in the grid, not videos: the
+                        // focus goes with the video to its new place.
+                        grid.cardAt(to)?.forceActiveFocus(Qt.TabFocusReason);
+                    }
+
+                    function openMenu(at: point): void {
+                        cardMenu.entryId = cell.id;
+                        cardMenu.videoTitle = cell.title;
+                        cardMenu.videoFile = cell.file;
+                        cardMenu.openAt(cell, at);
+                    }
+
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: (eventPoint, button) => cell.openMenu(eventPoint.position)
+                    }
+                    // Ctrl or Shift, when held at the press of a click, which clicked
+                    // does not tell; the watchers only look, the click stays the row's.
+                    property int pressModifiers: Qt.NoModifier
+                    TapHandler {
+                        id: ctrlWatch
+                        acceptedModifiers: Qt.ControlModifier
+                        onPressedChanged: if (ctrlWatch.pressed)
+                            cell.pressModifiers = Qt.ControlModifier
+                    }
+                    TapHandler {
+                        id: shiftWatch
+                        acceptedModifiers: Qt.ShiftModifier
+                        onPressedChanged: if (shiftWatch.pressed)
+                            cell.pressModifiers = Qt.ShiftModifier
+                    }
+
+                    // The dragged card follows the pointer over the others.
+                    z: mover.active ? 2 : 0
+                    transform: Translate {
+                        x: mover.active ? mover.activeTranslation.x : 0
+                        y: mover.active ? mover.activeTranslation.y + grid.contentY - grid.dragStartContentY : 0
+                    }
+                    // With a mouse, a press that moves past the drag distance drags
+                    // the card (the handler takes the press over from the view and
+                    // the card); a touch screen keeps scrolling and the long press.
+                    DragHandler {
+                        id: mover
+                        target: null
+                        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                        acceptedButtons: Qt.LeftButton
+                        onActiveChanged: {
+                            if (active)
+                                grid.startDrag(cell.cardIndex, cell.id, cell.title, centroid.scenePosition);
+                            else
+                                grid.endDrag();
+                        }
+                        onCentroidChanged: if (active)
+                            grid.dragAt(centroid.scenePosition)
+                    }
+                    // Tab may reach a card out of sight.
+                    onVisualFocusChanged: if (visualFocus)
+                        grid.positionViewAtIndex(cardRows.rowOfCard(cell.cardIndex), ListView.Contain)
+
+                    contentItem: VideoCard {
+                        opacity: cell.unavailable ? 0.4 : 1
+
+                        // The picture is dimmed by 12 %, as a 12 % black overlay
+                        // would dim it. One on this machine comes so, and opaque,
+                        // from the dimmed reader: a scrolling grid draws it as it
+                        // is. One from the network is drawn at 88 % over the black
+                        // box (one blended pass over the card, where the overlay
+                        // costs two), or under the overlay on a card greyed whole.
+                        ContentPicture {
+                            objectName: "picture"
+                            anchors.fill: parent
+                            opacity: cell.readDimmed || cell.unavailable ? 1 : 0.88
+                            Accessible.name: cell.title
+                            source: cell.readDimmed ? "image://dimmed/" + cell.thumbnail : cell.thumbnail
+                            placeholderColor: ColorConstants.black
+                            placeholderIcon: ""
+                        }
+                        // Square: the card's corners are drawn over it.
+                        Rectangle {
+                            objectName: "overlay"
+                            anchors.fill: parent
+                            visible: cell.unavailable && !cell.readDimmed
+                            color: Qt.rgba(0, 0, 0, 0.12)
+                        }
+                        AppIcon {
+                            objectName: "playIcon"
+                            anchors.left: parent.left
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 20
+                            visible: !cell.unavailable
+                            name: "play_arrow"
+                            size: 35
+                            color: ColorConstants.white
+                        }
+                        Label {
+                            objectName: "unavailableTitle"
+                            anchors.centerIn: parent
+                            width: parent.width - 24
+                            visible: cell.unavailable
+                            // Laid out only where shown: a reused card would wrap
+                            // its hidden title again at every scroll.
+                            text: cell.unavailable ? cell.title : ""
+                            color: ColorConstants.white
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                    }
+
+                    SelectionMark {
+                        anchors.fill: parent
+                        anchors.topMargin: 6
+                        anchors.rightMargin: 6
+                        radius: 8
+                        visible: cell.selected
+                    }
+
+                    FocusRing { control: cell }
                 }
             }
-
-            SelectionMark {
-                anchors.fill: parent
-                anchors.topMargin: 6
-                anchors.rightMargin: 6
-                radius: 8
-                visible: cell.selected
-            }
-
-            FocusRing { control: cell }
         }
     }
 
     EmptyState {
         objectName: "emptyState"
         anchors.centerIn: parent
-        visible: grid.count === 0 && details.videos?.loaded === true && uploadCards.height === 0
+        visible: grid.cardCount === 0 && details.videos?.loaded === true && uploadCards.height === 0
         message: "No videos yet"
         hint: "Press the add button to send the first one."
     }

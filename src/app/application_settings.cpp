@@ -1,6 +1,7 @@
 #include "app/application_settings.h"
 
 #include "app/asset_image_provider.h"
+#include "app/dimmed_picture_provider.h"
 #include "app/enter_presses_buttons.h"
 #include "app/icon_image_provider.h"
 #include "app/picture_cache.h"
@@ -33,6 +34,7 @@ void prepareEngine(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     engine.addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+    engine.addImageProvider(QStringLiteral("dimmed"), new DimmedPictureProvider);
     // The engine does not own its factory, and every engine of a run shares one.
     const CatalogService *catalog = PlatformServices::instance().catalog();
     static PictureCache pictureCache(PictureCache::defaultFolder(), catalog ? catalog->pictureOrigin() : QUrl());

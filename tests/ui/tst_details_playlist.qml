@@ -77,16 +77,21 @@ TestCase {
         mouseRelease(item);
     }
 
+    // The cards shown, in reading order. They sit in the grid's rows.
     function cells(details) {
         const grid = findChild(details, "grid");
         const found = [];
         for (let i = 0; i < grid.contentItem.children.length; ++i) {
-            const child = grid.contentItem.children[i];
-            // A card kept for reuse is hidden: not one shown.
-            if (child.objectName === "videoCell" && child.visible)
-                found.push(child);
+            const row = grid.contentItem.children[i];
+            // A row kept for reuse is hidden, and so is a cell past the last card.
+            for (let j = 0; row.visible && j < row.children.length; ++j) {
+                const child = row.children[j];
+                if (child.objectName === "videoCell" && child.visible)
+                    found.push(child);
+            }
         }
-        return found.sort((a, b) => a.y - b.y || a.x - b.x);
+        const at = cell => cell.mapToItem(grid.contentItem, 0, 0);
+        return found.sort((a, b) => at(a).y - at(b).y || at(a).x - at(b).x);
     }
 
     function openAlerts() {
@@ -108,8 +113,9 @@ TestCase {
         compare(cellTitles(details), ["Video 5", "Video 4", "Video 3", "Video 2", "Video 1"]);
         const grid = findChild(details, "grid");
         for (let i = 0; i < 5; ++i) {
-            compare(all[i].x, (i % 2) * grid.cellWidth);
-            compare(all[i].y, Math.floor(i / 2) * grid.cellHeight);
+            const at = all[i].mapToItem(grid.contentItem, 0, 0);
+            compare(at.x, (i % 2) * grid.cellWidth);
+            compare(at.y, Math.floor(i / 2) * grid.cellHeight);
         }
         fuzzyCompare(grid.cellWidth / grid.cellHeight, 5 / 6, 0.001);
         tryVerify(() => findChild(all[3], "picture").showsPicture);
@@ -179,7 +185,8 @@ TestCase {
         tryVerify(() => cells(details).length === 9 && uploadCards(details).length === 1);
         compare(grid.width, data.width);
         const all = cells(details);
-        const firstRow = all.filter(cell => Math.abs(cell.y - all[0].y) < 0.5);
+        const top = cell => cell.mapToItem(grid.contentItem, 0, 0).y;
+        const firstRow = all.filter(cell => Math.abs(top(cell) - top(all[0])) < 0.5);
         compare(firstRow.length, data.columns);
         verify(grid.cellWidth <= 240, "card " + grid.cellWidth + " wide");
         verify(grid.cellWidth * data.columns <= data.width && grid.cellWidth * data.columns > data.width - 0.1,
@@ -210,6 +217,9 @@ TestCase {
         compare(grid.columns, 4);
         const all = cells(details);
         const moved = all[0];
+        // Read now: a card is a place in the grid, which shows another video
+        // once this one has moved.
+        const movedId = moved.id;
         const target = all[2];
         mousePress(moved, moved.width / 2, moved.height / 2);
         const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
@@ -221,7 +231,7 @@ TestCase {
         fuzzyCompare(indicator.x + indicator.width / 2, 3 * grid.cellWidth, 1);
         mouseRelease(details, end.x, end.y);
         verify(!indicator.visible);
-        compare(catalog.requests[catalog.requests.length - 1], "moveVideo " + playlistId + " " + moved.id + " 2");
+        compare(catalog.requests[catalog.requests.length - 1], "moveVideo " + playlistId + " " + movedId + " 2");
         tryVerify(() => cellTitles(details).join() === "Video 4,Video 3,Video 5,Video 2,Video 1",
                   5000, cellTitles(details).join());
         // A drag is neither a tap nor a long press.
@@ -240,6 +250,7 @@ TestCase {
         const details = openDetails(40).currentItem;
         const grid = findChild(details, "grid");
         const moved = cells(details)[0];
+        const movedId = moved.id;
         const start = moved.mapToItem(details, moved.width / 2, moved.height / 2);
         mousePress(moved, moved.width / 2, moved.height / 2);
         const edge = grid.mapToItem(details, grid.width / 2, grid.height - 10);
@@ -250,7 +261,7 @@ TestCase {
         verify(to > 8, "lands at " + to);
         mouseRelease(details, grid.width / 2 + 1, grid.height / 2);
         compare(catalog.requests[catalog.requests.length - 1],
-                "moveVideo " + playlistId + " " + moved.id + " " + to);
+                "moveVideo " + playlistId + " " + movedId + " " + to);
     }
 
     // On a touch screen a drag on a card scrolls the grid and moves
@@ -260,7 +271,7 @@ TestCase {
         const grid = findChild(details, "grid");
         // Both pages first: rows arriving under a held finger take the
         // press away, which is not what this test is about.
-        tryCompare(grid, "count", 40);
+        tryCompare(grid, "cardCount", 40);
         const card = cells(details)[2];
         const touch = touchEvent(details);
         touch.press(0, card, card.width / 2, card.height / 2).commit();
@@ -288,8 +299,9 @@ TestCase {
         card.forceActiveFocus(Qt.TabFocusReason);
         keyClick(Qt.Key_Right, Qt.ControlModifier | Qt.ShiftModifier);
         tryVerify(() => cellTitles(details).join() === "Video 2,Video 3,Video 1", 5000, cellTitles(details).join());
-        verify(card.activeFocus);
-        compare(card.index, 1);
+        // The focus goes with the video to its new place.
+        verify(cells(details)[1].activeFocus);
+        compare(cells(details)[1].title, "Video 3");
         keyClick(Qt.Key_Left, Qt.ControlModifier | Qt.ShiftModifier);
         tryVerify(() => cellTitles(details).join() === "Video 3,Video 2,Video 1", 5000, cellTitles(details).join());
         const asked = catalog.requests.length;
@@ -416,11 +428,11 @@ TestCase {
     function test_theGridLoadsMoreAsItScrolls() {
         const details = openDetails(45).currentItem;
         const grid = findChild(details, "grid");
-        verify(grid.count < 45);
+        verify(grid.cardCount < 45);
         tryVerify(() => {
             grid.positionViewAtEnd();
-            return grid.count === 45;
-        }, 10000, "cards loaded: " + grid.count);
+            return grid.cardCount === 45;
+        }, 10000, "cards loaded: " + grid.cardCount);
     }
 
     // Uploads into this playlist come first, with their progress, and

@@ -56,6 +56,11 @@ TestCase {
         return navigator;
     }
 
+    // How many rows or cards a view holds so far (the grid's count is its rows).
+    function loaded(view) {
+        return view.cardCount ?? view.count;
+    }
+
     function items(navigator) {
         const found = [];
         const visit = node => {
@@ -67,7 +72,9 @@ TestCase {
             }
         };
         visit(navigator.currentItem);
-        return found.sort((a, b) => a.y - b.y || a.x - b.x);
+        // A grid's cards sit in its rows: their places in the window say the order.
+        const at = item => item.mapToItem(null, 0, 0);
+        return found.sort((a, b) => at(a).y - at(b).y || at(a).x - at(b).x);
     }
 
     function chosenTitles(navigator) {
@@ -177,8 +184,9 @@ TestCase {
         const navigator = open(data.screen, 45);
         const view = findChild(navigator.currentItem, data.view);
         // The rows or cards in sight (a view keeps its current one out of sight too).
-        const shown = () => items(navigator).filter(item => item.y + item.height > view.contentY
-                                                            && item.y < view.contentY + view.height);
+        const top = item => item.mapToItem(view.contentItem, 0, 0).y;
+        const shown = () => items(navigator).filter(item => top(item) + item.height > view.contentY
+                                                            && top(item) < view.contentY + view.height);
         const chosen = () => shown().filter(item => item.selected).map(item => item.title);
         const marked = () => shown().filter(item => findChild(item, "selectionMark").visible).map(item => item.title);
         const newest = data.prefix + "45", oldest = data.prefix + "1";
@@ -186,8 +194,8 @@ TestCase {
         compare(marked(), [newest]);
         tryVerify(() => {
             view.positionViewAtEnd();
-            return view.count === 45;
-        }, 10000, "loaded: " + view.count);
+            return loaded(view) === 45;
+        }, 10000, "loaded: " + loaded(view));
         tryVerify(() => shown().some(item => item.title === oldest));
         compare(chosen(), []);
         compare(marked(), []);
@@ -208,10 +216,10 @@ TestCase {
         const count = 65;
         const navigator = open(data.screen, count);
         const view = findChild(navigator.currentItem, data.screen === "playlists" ? "playlistList" : "grid");
-        verify(view.count < count);
+        verify(loaded(view) < count);
         keyClick(Qt.Key_A, Qt.ControlModifier);
         tryVerify(() => barTitle(navigator) === count + " selected", 5000, barTitle(navigator));
-        compare(view.count, count);
+        compare(loaded(view), count);
         view.positionViewAtEnd();
         tryVerify(() => items(navigator).some(item => item.title === (data.screen === "playlists" ? "P1" : "V1")));
         verify(items(navigator).every(item => item.selected));
