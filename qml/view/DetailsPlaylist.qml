@@ -223,6 +223,30 @@ NavigationPage {
         // How many cards there are (the view's count is its rows).
         readonly property int cardCount: cardRows.cardCount
 
+        // The first card of the top row, as last laid out: another width
+        // lays the cards out in other rows, and the view then starts from
+        // that card's row instead of the first.
+        property int topCard: 0
+        property int laidColumns: columns
+        property real laidCellHeight: cellHeight
+        onContentYChanged: {
+            if (laidColumns === columns && laidCellHeight === cellHeight)
+                topCard = Math.max(0, Math.floor(contentY / cellHeight)) * columns;
+        }
+        // Once the rows are laid out again for the new width.
+        onCellHeightChanged: relaidOut.restart()
+        Timer {
+            id: relaidOut
+            interval: 0
+            onTriggered: grid.showTopCard()
+        }
+        function showTopCard(): void {
+            laidColumns = columns;
+            laidCellHeight = cellHeight;
+            if (topCard > 0 && cardCount > 0)
+                positionViewAtIndex(cardRows.rowOfCard(Math.min(topCard, cardCount - 1)), ListView.Beginning);
+        }
+
         // The card at a point of the view's content, or -1.
         function cardIndexAt(x: real, y: real): int {
             if (x < 0 || y < 0 || x >= columns * cellWidth)

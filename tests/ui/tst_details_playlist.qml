@@ -198,6 +198,28 @@ TestCase {
         compare(uploadCards(details)[0].height, grid.cellHeight);
     }
 
+    // The first card in sight at the top of the grid.
+    function topCard(details) {
+        const grid = findChild(details, "grid");
+        return cells(details).find(cell => cell.mapToItem(grid, 0, 0).y > -cell.height / 2);
+    }
+
+    // Another width lays the cards out in other rows; the one at the top
+    // stays at the top.
+    function test_anotherWidthKeepsTheTopCardInSight() {
+        testCase.width = 800;
+        const details = openDetails(40).currentItem;
+        const grid = findChild(details, "grid");
+        tryCompare(grid, "cardCount", 40);
+        compare(grid.columns, 4);
+        grid.positionViewAtIndex(5, ListView.Beginning);
+        tryVerify(() => topCard(details)?.title === "Video 20", 5000, topCard(details)?.title);
+        testCase.width = 1280;
+        tryCompare(grid, "columns", 6);
+        tryVerify(() => topCard(details)?.title === "Video 22", 5000, topCard(details)?.title);
+        testCase.width = 800;
+    }
+
     // Moves a held mouse from start to end (points in details) a few
     // pixels at a time, as a hand does.
     function dragMouse(details, start, end) {

@@ -82,6 +82,15 @@ void ScrollMeasurement::rowsArrived()
     step();
 }
 
+qint64 ScrollMeasurement::shownItems() const
+{
+    // A grid's list rows hold several cards each, and it counts those.
+    const QVariant cards = m_list ? m_list->property("cardCount") : QVariant();
+    if (cards.isValid())
+        return cards.toLongLong();
+    return m_model ? m_model->rowCount() : 0;
+}
+
 void ScrollMeasurement::report(bool ok)
 {
     m_done = true;
@@ -94,7 +103,7 @@ void ScrollMeasurement::report(bool ok)
         renderSpans.append(double(frame.renderNs) / 1e6);
     }
     const QJsonObject result {
-            {u"rows"_qs, m_model ? m_model->rowCount() : 0},
+            {u"rows"_qs, shownItems()},
             {u"steps"_qs, m_steps},
             {u"wallSeconds"_qs, double(m_wall.nsecsElapsed()) / 1e9},
             {u"frameCostsMs"_qs, costs},

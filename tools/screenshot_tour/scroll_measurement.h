@@ -20,7 +20,7 @@ class ScrollMeasurement : public QObject {
     Q_OBJECT
 
 public:
-    // rows: how many the view's model holds once all are loaded (a grid's cards).
+    // rows: how many rows the view's model holds once all are loaded.
     ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows);
 
     void start();
@@ -34,6 +34,8 @@ private:
     void step();
     void rowsArrived();
     void report(bool ok);
+    // What the view shows once all is loaded: its rows, or a grid's cards.
+    qint64 shownItems() const;
 
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_list;
