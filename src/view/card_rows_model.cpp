@@ -15,9 +15,6 @@ void CardRowsModel::setSourceModel(QAbstractItemModel *source)
     if (m_source)
         m_source->disconnect(this);
     m_source = source;
-    const int before = m_cards;
-    m_cards = sourceCount();
-    m_sourceRoles = source ? source->roleNames() : QHash<int, QByteArray>();
     if (source) {
         connect(source, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int) { cardsChangedFrom(first); });
@@ -33,22 +30,16 @@ void CardRowsModel::setSourceModel(QAbstractItemModel *source)
                     cardsChanged(topLeft.row(), bottomRight.row());
                 });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { cardsChangedFrom(0); });
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &CardRowsModel::beginReset);
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, &CardRowsModel::endReset);
+        // By then m_source is null: the rows go with it.
         connect(source, &QObject::destroyed, this, [this] {
-            const int before = m_cards;
             beginResetModel();
-            m_cards = 0;
-            m_sourceRoles.clear();
-            endResetModel();
-            if (before != 0)
-                emit cardCountChanged();
+            endReset();
         });
     }
-    endResetModel();
+    endReset();
     emit sourceModelChanged();
-    if (m_cards != before)
-        emit cardCountChanged();
 }
 
 void CardRowsModel::setColumns(int columns)
@@ -100,11 +91,6 @@ void CardRowsModel::cardsChanged(int first, int last)
     const int firstRow = rowOfCard(std::max(0, first));
     if (firstRow <= lastRow)
         emit dataChanged(index(firstRow), index(lastRow), {CardsRole});
-}
-
-void CardRowsModel::beginReset()
-{
-    beginResetModel();
 }
 
 void CardRowsModel::endReset()

@@ -65,7 +65,7 @@ private:
     // told to change.
     void cardsChangedFrom(int first);
     void cardsChanged(int first, int last);
-    void beginReset();
+    // Ends a reset begun by the caller, taking the source's count and roles.
     void endReset();
 
     QPointer<QAbstractItemModel> m_source;

@@ -52,7 +52,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 
 #include <cstdio>
 #include <memory>
@@ -593,11 +592,9 @@ int main(int argc, char *argv[])
                             QCoreApplication::exit(1);
                             return;
                         }
-                        // The grid's list holds a row of cards per view row.
-                        const qint64 columns = grid ? std::max(1, view->property("columns").toInt()) : 1;
-                        const qint64 rows = grid ? (firstPlaylistVideoCount(catalogFolder) + columns - 1) / columns
-                                                 : playlistCount(catalogFolder);
-                        scroll = std::make_unique<ScrollMeasurement>(*window, *view, rows);
+                        const qint64 entries =
+                                grid ? firstPlaylistVideoCount(catalogFolder) : playlistCount(catalogFolder);
+                        scroll = std::make_unique<ScrollMeasurement>(*window, *view, entries);
                         QObject::connect(scroll.get(), &ScrollMeasurement::finished, &app, done);
                         QTimer::singleShot(settleMs, scroll.get(), &ScrollMeasurement::start);
                         return;

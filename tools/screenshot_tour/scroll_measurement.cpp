@@ -20,7 +20,7 @@ ScrollMeasurement::ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qin
     m_timeout.setInterval(timeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         qCritical("Scroll: the end of the list was not reached in time (%lld rows loaded)",
-                  static_cast<long long>(m_model ? m_model->rowCount() : 0));
+                  static_cast<long long>(shownItems()));
         report(false);
     });
 }
@@ -65,7 +65,7 @@ void ScrollMeasurement::step()
         return;
     }
     // At the end of what is loaded: the view asks for the next page itself.
-    if (m_model->rowCount() < m_rows) {
+    if (shownItems() < m_rows) {
         m_waitingForRows = true;
         return;
     }

@@ -20,7 +20,7 @@ class ScrollMeasurement : public QObject {
     Q_OBJECT
 
 public:
-    // rows: how many rows the view's model holds once all are loaded.
+    // rows: how many the view shows once all are loaded (a grid's cards).
     ScrollMeasurement(QQuickWindow &window, QQuickItem &list, qint64 rows);
 
     void start();
