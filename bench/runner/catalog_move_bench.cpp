@@ -48,22 +48,29 @@ std::optional<Playlist> openLargest(const QString &folder)
     return playlist;
 }
 
+// How a move names its place: after the video the grid shows before it,
+// as the app moves, or by its number, as the command-line tool does.
+enum class Named { AfterAVideo, ByPlace };
+
 // Moves one of the playlist's videos (another one for each run) to
 // another place, never the one it has; gives the milliseconds the move took.
-std::optional<double> moveOnce(Playlist &playlist, int run)
+std::optional<double> moveOnce(Playlist &playlist, int run, Named named)
 {
     const qint64 count = playlist.entries.size();
     const qint64 from = (qint64(run) * 7919) % count;
     const qint64 to = (from + 1 + (qint64(run) * 4099) % (count - 1)) % count;
+    const qint64 entry = playlist.entries.at(from);
+    playlist.entries.move(from, to);
+    const std::optional<qint64> previous = to > 0 ? std::optional(playlist.entries.at(to - 1)) : std::nullopt;
     QElapsedTimer timer;
     timer.start();
-    const auto moved = playlist.store->moveVideo(playlist.id, playlist.entries.at(from), to);
+    const auto moved = named == Named::ByPlace ? playlist.store->moveVideo(playlist.id, entry, to)
+                                               : playlist.store->moveVideoAfter(playlist.id, entry, previous);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!moved.ok()) {
         std::fprintf(stderr, "move benchmark: %s\n", qPrintable(moved.message));
         return std::nullopt;
     }
-    playlist.entries.move(from, to);
     return ms;
 }
 
@@ -77,15 +84,25 @@ QList<BenchRow> CatalogMoveBench::run()
     std::optional<Playlist> small = openLargest(m_options.smallCatalog);
     if (!large || !small)
         return {};
-    QList<PairedRun> runs;
+    QList<PairedRun> afterAVideo;
+    QList<PairedRun> byPlace;
     for (int i = 0; i < m_options.runs; ++i) {
-        const std::optional<double> largeMs = moveOnce(*large, i);
-        const std::optional<double> smallMs = moveOnce(*small, i);
-        if (!largeMs || !smallMs)
-            return {};
-        runs.append({*largeMs, *smallMs});
+        for (auto [named, runs] :
+             {std::pair {Named::AfterAVideo, &afterAVideo}, std::pair {Named::ByPlace, &byPlace}}) {
+            const std::optional<double> largeMs = moveOnce(*large, i, named);
+            const std::optional<double> smallMs = moveOnce(*small, i, named);
+            if (!largeMs || !smallMs)
+                return {};
+            runs->append({*largeMs, *smallMs});
+        }
     }
-    const QString measure =
-            u"move one video, %1 / %2 entries in the playlist"_qs.arg(large->entries.size()).arg(small->entries.size());
-    return {BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 1.5)};
+    const QString entries = u"%1 / %2 entries in the playlist"_qs.arg(large->entries.size()).arg(small->entries.size());
+    BenchRow counted = BenchRows::pairedRatio(u"disk"_qs, u"move one video by its place (the tool), "_qs + entries,
+                                              u"ms"_qs, byPlace, 0);
+    // A place is counted to through the order, so this one grows with the
+    // playlist; shown for what the tool costs, the grid never moves so.
+    counted.goalKind = BenchRow::Goal::None;
+    return {BenchRows::pairedRatio(u"disk"_qs, u"move one video after another (the grid), "_qs + entries, u"ms"_qs,
+                                   afterAVideo, 1.5),
+            counted};
 }

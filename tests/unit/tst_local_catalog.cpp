@@ -1,5 +1,6 @@
 #include "fake_video_probe.h"
 #include "platform/catalog/local_catalog.h"
+#include "platform/catalog/local_catalog_store.h"
 #include "test_files.h"
 
 #include <QAbstractItemModel>
@@ -184,6 +185,35 @@ private slots:
         }
         QVERIFY(!playlists->canFetchMore({}));
         QCOMPARE(value(playlists, 119, "title").toString(), u"Outside 1"_qs);
+    }
+
+    // A move from the grid lands after the card it was dropped behind, as
+    // the grid showed them, even when another process changed the order
+    // meanwhile; its place is not a number counted in the new order.
+    void aMoveLandsWhereTheGridShowedIt()
+    {
+        qint64 id = 0;
+        LocalCatalogStore tool(folder());
+        QVERIFY(tool.open().ok());
+        id = tool.createPlaylist(u"Evening"_qs, {}).id;
+        FakeVideoProbe probe;
+        for (const QString &name : {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}) {
+            const QString file = m_dir->filePath(name + u".mp4"_qs);
+            QVERIFY(writeFile(file, name.toUtf8()));
+            QVERIFY(tool.addVideo(id, file, probe).ok());
+        }
+        QAbstractItemModel *videos = m_catalog->videos(id);
+        const auto titles = [videos] {
+            QStringList shown;
+            for (int row = 0; row < videos->rowCount(); ++row)
+                shown.append(value(videos, row, "title").toString());
+            return shown.join(u' ');
+        };
+        QTRY_COMPARE(titles(), u"A B C D"_qs);
+        const qint64 a = value(videos, 0, "id").toLongLong();
+        QVERIFY(tool.moveVideo(id, value(videos, 3, "id").toLongLong(), 0).ok());     // D A B C, elsewhere
+        QCOMPARE(answerOf(m_catalog->moveVideo(id, a, 2)).first, CatalogReply::Done); // A after C, as shown
+        QTRY_COMPARE(titles(), u"D B C A"_qs);
     }
 
     void uploadsFailOrCancelWithAReason()

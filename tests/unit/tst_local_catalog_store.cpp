@@ -1065,28 +1065,51 @@ private slots:
         return titles.join(u' ');
     }
 
+    // A move names its place by number (the tool) or by the video it is to
+    // follow (the grid); both ways must land alike.
+    static void addMoveWays() { QTest::addColumn<bool>("afterAVideo"); }
+
+    static QTestData &moveRow(const char *name, bool afterAVideo)
+    {
+        return QTest::addRow("%s, %s", name, afterAVideo ? "after a video" : "by place") << afterAVideo;
+    }
+
+    // Moves entries[from] to index to, named as the row says.
+    LocalCatalogStore::Result move(qint64 playlist, QList<qint64> entries, int from, int to, bool afterAVideo)
+    {
+        const qint64 entry = entries.at(from);
+        if (!afterAVideo)
+            return m_store->moveVideo(playlist, entry, to);
+        entries.move(from, to);
+        return m_store->moveVideoAfter(playlist, entry, to > 0 ? std::optional(entries.at(to - 1)) : std::nullopt);
+    }
+
     void aMoveTakesTheVideoToItsPlace_data()
     {
+        addMoveWays();
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first to last") << 0 << 4 << u"2 3 4 5 1"_qs;
-        QTest::newRow("last to first") << 4 << 0 << u"5 1 2 3 4"_qs;
-        QTest::newRow("one on") << 1 << 2 << u"1 3 2 4 5"_qs;
-        QTest::newRow("back across two") << 3 << 1 << u"1 4 2 3 5"_qs;
-        QTest::newRow("where it is") << 2 << 2 << u"1 2 3 4 5"_qs;
+        for (const bool afterAVideo : {false, true}) {
+            moveRow("first to last", afterAVideo) << 0 << 4 << u"2 3 4 5 1"_qs;
+            moveRow("last to first", afterAVideo) << 4 << 0 << u"5 1 2 3 4"_qs;
+            moveRow("one on", afterAVideo) << 1 << 2 << u"1 3 2 4 5"_qs;
+            moveRow("back across two", afterAVideo) << 3 << 1 << u"1 4 2 3 5"_qs;
+            moveRow("where it is", afterAVideo) << 2 << 2 << u"1 2 3 4 5"_qs;
+        }
     }
 
     // In the playlist's order everywhere it is read: the grid's pages, the
     // tool's listing, the row's subtitle; and again after a restart.
     void aMoveTakesTheVideoToItsPlace()
     {
+        QFETCH(bool, afterAVideo);
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QString, expected);
         qint64 playlist = 0;
         const QList<qint64> entries = playlistOf(5, &playlist);
-        const auto moved = m_store->moveVideo(playlist, entries.at(from), to);
+        const auto moved = move(playlist, entries, from, to, afterAVideo);
         QVERIFY2(moved.ok(), qPrintable(moved.message));
         QCOMPARE(order(*m_store, playlist), expected);
         QList<LocalCatalogStore::Playlist> rows;
@@ -1140,10 +1163,35 @@ private slots:
         QCOMPARE(order(*m_store, playlist), u"1 2 3"_qs);
     }
 
+    // The video a move was to follow has gone, or is another playlist's,
+    // or is the moved one: the order stays as it is.
+    void aMoveAfterAVideoThatIsNotThereIsRefused()
+    {
+        qint64 playlist = 0;
+        const QList<qint64> entries = playlistOf(4, &playlist);
+        const qint64 other = create(u"Other"_qs);
+        const qint64 stranger = m_store->addVideo(other, video(u"x.mp4"_qs, "x"), m_probe).id;
+        QVERIFY(m_store->removeVideo(playlist, entries.at(3)).ok());
+        for (const qint64 previous : {entries.at(3), stranger, entries.at(0)}) {
+            const auto refused = m_store->moveVideoAfter(playlist, entries.at(0), previous);
+            QCOMPARE(refused.status, LocalCatalogStore::Result::Refused);
+            QVERIFY2(refused.message.contains(u"changed meanwhile"_qs), qPrintable(refused.message));
+            QCOMPARE(order(*m_store, playlist), u"1 2 3"_qs);
+        }
+    }
+
     // Moves back and forth into one place use up the room between two
     // positions; the positions are then spread out again, order kept.
+    void manyMovesIntoOnePlaceKeepTheOrder_data()
+    {
+        addMoveWays();
+        moveRow("into the second place", false);
+        moveRow("into the second place", true);
+    }
+
     void manyMovesIntoOnePlaceKeepTheOrder()
     {
+        QFETCH(bool, afterAVideo);
         qint64 playlist = 0;
         const QList<qint64> entries = playlistOf(4, &playlist);
         QStringList expected {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
@@ -1153,7 +1201,10 @@ private slots:
             QList<LocalCatalogStore::Entry> page;
             qint64 total = 0;
             QVERIFY(m_store->videos(playlist, 0, 10, &page, &total).ok());
-            QVERIFY2(m_store->moveVideo(playlist, page.at(last).id, 1).ok(), qPrintable(QString::number(i)));
+            QList<qint64> ids;
+            for (const auto &entry : std::as_const(page))
+                ids.append(entry.id);
+            QVERIFY2(move(playlist, ids, last, 1, afterAVideo).ok(), qPrintable(QString::number(i)));
             expected.insert(1, expected.takeLast());
             QCOMPARE(order(*m_store, playlist), expected.join(u' '));
         }

@@ -309,11 +309,25 @@ CatalogReply *LocalCatalog::removeEntries(qint64 playlistId, const QList<qint64>
 CatalogReply *LocalCatalog::moveVideo(qint64 playlistId, qint64 entryId, int index)
 {
     PagedListModel *model = m_videos.value(playlistId);
-    if (model)
-        model->moveRow(model->rowWhere("id", entryId), index);
-    CatalogReply *reply = change([playlistId, entryId, index](LocalCatalogStore &store) {
-        return store.moveVideo(playlistId, entryId, index);
-    });
+    const int from = model ? model->rowWhere("id", entryId) : -1;
+    const bool shown = from >= 0 && index >= 0 && index < model->rowCount();
+    CatalogReply *reply = nullptr;
+    if (shown) {
+        // The place is the one the grid shows: after the card now before
+        // it. That is what the administrator saw, even if another process
+        // changed the order meanwhile, and the catalog finds it through
+        // the order's index, where a place is counted from the start.
+        model->moveRow(from, index);
+        const std::optional<qint64> previous =
+                index > 0 ? std::optional(model->get(index - 1).value(u"id"_qs).toLongLong()) : std::nullopt;
+        reply = change([playlistId, entryId, previous](LocalCatalogStore &store) {
+            return store.moveVideoAfter(playlistId, entryId, previous);
+        });
+    } else {
+        reply = change([playlistId, entryId, index](LocalCatalogStore &store) {
+            return store.moveVideo(playlistId, entryId, index);
+        });
+    }
     // A done move reloads every model; one that was not puts the card back.
     connect(reply, &CatalogReply::finished, this, [this, reply, playlistId] {
         if (reply->outcome() != CatalogReply::Done)

@@ -733,6 +733,57 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
 
 LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64 entryId, qint64 newIndex)
 {
+    return moveBetween(
+            playlistId, entryId,
+            [=, this](QSqlQuery &query, std::optional<Place> *before, std::optional<Place> *after) -> Result {
+                if (newIndex >= 0 && !neighboursAt(playlistId, entryId, newIndex, before, after, &query))
+                    return {Result::Failed, query.lastError().text()};
+                // Past the end no entry stands before it either; the playlist is
+                // counted only then, not on every move.
+                if (newIndex < 0 || (newIndex > 0 && !*before)) {
+                    query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
+                    query.addBindValue(playlistId);
+                    if (!query.exec() || !query.next())
+                        return {Result::Failed, query.lastError().text()};
+                    return {Result::Refused,
+                            QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
+                                    .arg(newIndex + 1)
+                                    .arg(query.value(0).toLongLong())};
+                }
+                return {};
+            });
+}
+
+LocalCatalogStore::Result LocalCatalogStore::moveVideoAfter(qint64 playlistId, qint64 entryId,
+                                                            std::optional<qint64> previousEntryId)
+{
+    return moveBetween(
+            playlistId, entryId,
+            [=, this](QSqlQuery &query, std::optional<Place> *before, std::optional<Place> *after) -> Result {
+                before->reset();
+                if (previousEntryId) {
+                    const Result changed {Result::Refused,
+                                          QStringLiteral("The playlist changed meanwhile; it is shown as it is now.")};
+                    if (*previousEntryId == entryId)
+                        return changed;
+                    query.prepare(QStringLiteral("SELECT position FROM entries WHERE id = ? AND playlist_id = ?"));
+                    query.addBindValue(*previousEntryId);
+                    query.addBindValue(playlistId);
+                    if (!query.exec())
+                        return {Result::Failed, query.lastError().text()};
+                    if (!query.next())
+                        return changed;
+                    *before = Place {query.value(0).toLongLong(), *previousEntryId};
+                }
+                if (!entryAfter(playlistId, entryId, *before, after, &query))
+                    return {Result::Failed, query.lastError().text()};
+                return {};
+            });
+}
+
+LocalCatalogStore::Result LocalCatalogStore::moveBetween(qint64 playlistId, qint64 entryId,
+                                                         const Neighbours &neighbours)
+{
     const QString what = QStringLiteral("Cannot move the video");
     Transaction transaction(database());
     if (!transaction.isOpen())
@@ -748,20 +799,16 @@ LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64
     const Place current {query.value(0).toLongLong(), entryId};
     std::optional<Place> before;
     std::optional<Place> after;
-    if (newIndex >= 0 && !neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
-        return failed(what, query.lastError().text());
-    // Past the end no entry stands before it either; the playlist is
-    // counted only then, not on every move.
-    if (newIndex < 0 || (newIndex > 0 && !before)) {
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE playlist_id = ?"));
-        query.addBindValue(playlistId);
-        if (!query.exec() || !query.next())
-            return failed(what, query.lastError().text());
-        return {Result::Refused,
-                QStringLiteral("There is no place %1 in this playlist; it holds %2 video(s).")
-                        .arg(newIndex + 1)
-                        .arg(query.value(0).toLongLong())};
-    }
+    const auto place = [&]() -> std::optional<Result> {
+        const Result found = neighbours(query, &before, &after);
+        if (found.status == Result::Failed)
+            return failed(what, found.message);
+        if (!found.ok())
+            return found;
+        return std::nullopt;
+    };
+    if (const auto unplaced = place())
+        return *unplaced;
     // Already there: nothing to write.
     if ((!before || *before < current) && (!after || current < *after))
         return {};
@@ -770,8 +817,8 @@ LocalCatalogStore::Result LocalCatalogStore::moveVideo(qint64 playlistId, qint64
     if (before && after && after->position - before->position < 2) {
         if (!spreadPositions(playlistId, &query))
             return failed(what, query.lastError().text());
-        if (!neighboursAt(playlistId, entryId, newIndex, &before, &after, &query))
-            return failed(what, query.lastError().text());
+        if (const auto unplaced = place())
+            return *unplaced;
     }
     const qint64 position = !before ? (after ? after->position - CatalogSchema::positionGap : 0)
             : !after                ? before->position + CatalogSchema::positionGap
@@ -798,26 +845,39 @@ bool LocalCatalogStore::neighboursAt(qint64 playlistId, qint64 entryId, qint64 i
 {
     before->reset();
     after->reset();
+    if (index == 0)
+        return entryAfter(playlistId, entryId, std::nullopt, after, query);
     query->prepare(QStringLiteral("SELECT position, id FROM entries WHERE playlist_id = ? AND id <> ?"
-                                  " ORDER BY position, id LIMIT ? OFFSET ?"));
+                                  " ORDER BY position, id LIMIT 2 OFFSET ?"));
     query->addBindValue(playlistId);
     query->addBindValue(entryId);
-    query->addBindValue(index == 0 ? 1 : 2);
-    query->addBindValue(std::max<qint64>(index - 1, 0));
+    query->addBindValue(index - 1);
     if (!query->exec())
         return false;
-    QList<Place> found;
-    while (query->next())
-        found.append({query->value(0).toLongLong(), query->value(1).toLongLong()});
-    if (index == 0) {
-        if (!found.isEmpty())
-            *after = found.at(0);
-    } else {
-        if (!found.isEmpty())
-            *before = found.at(0);
-        if (found.size() > 1)
-            *after = found.at(1);
+    if (query->next())
+        *before = Place {query->value(0).toLongLong(), query->value(1).toLongLong()};
+    if (query->next())
+        *after = Place {query->value(0).toLongLong(), query->value(1).toLongLong()};
+    return true;
+}
+
+bool LocalCatalogStore::entryAfter(qint64 playlistId, qint64 entryId, const std::optional<Place> &place,
+                                   std::optional<Place> *next, QSqlQuery *query)
+{
+    next->reset();
+    query->prepare(QStringLiteral("SELECT position, id FROM entries WHERE playlist_id = ? AND id <> ?")
+                   + (place ? QStringLiteral(" AND (position, id) > (?, ?)") : QString())
+                   + QStringLiteral(" ORDER BY position, id LIMIT 1"));
+    query->addBindValue(playlistId);
+    query->addBindValue(entryId);
+    if (place) {
+        query->addBindValue(place->position);
+        query->addBindValue(place->id);
     }
+    if (!query->exec())
+        return false;
+    if (query->next())
+        *next = Place {query->value(0).toLongLong(), query->value(1).toLongLong()};
     return true;
 }
 

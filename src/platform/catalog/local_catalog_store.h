@@ -115,6 +115,11 @@ public:
     // keeping theirs. One transaction that rewrites the moved entry's row
     // alone, but for a rare spreading out of the playlist's positions.
     Result moveVideo(qint64 playlistId, qint64 entryId, qint64 index);
+    // The same move named by the entry it is to follow (none: it goes
+    // first), as a view that shows the order knows it. Found through the
+    // order's index, where a place has to be counted to from the start;
+    // Refused when that entry is not in the playlist (any more).
+    Result moveVideoAfter(qint64 playlistId, qint64 entryId, std::optional<qint64> previousEntryId);
     Result addVideo(qint64 playlistId, const QString &file, VideoProbe &probe, const Progress &progress = {});
 
     // Integrity, entries without their file, files without an entry, rows
@@ -144,8 +149,17 @@ private:
             return position != other.position ? position < other.position : id < other.id;
         }
     };
+    // Finds where a move puts the entry: the entries that will stand just
+    // before and just after it. Ok, or why the place cannot be had.
+    using Neighbours =
+            std::function<Result(QSqlQuery &query, std::optional<Place> *before, std::optional<Place> *after)>;
+    Result moveBetween(qint64 playlistId, qint64 entryId, const Neighbours &neighbours);
     bool neighboursAt(qint64 playlistId, qint64 entryId, qint64 index, std::optional<Place> *before,
                       std::optional<Place> *after, QSqlQuery *query);
+    // The first entry but entryId that comes after place (from the start
+    // without one).
+    bool entryAfter(qint64 playlistId, qint64 entryId, const std::optional<Place> &place, std::optional<Place> *next,
+                    QSqlQuery *query);
     bool spreadPositions(qint64 playlistId, QSqlQuery *query);
     // videoIds: a JSON array of ids, as idSet() makes it.
     bool dropUnreferencedVideos(const QString &videoIds, QStringList *files, QString *why);
