@@ -10,7 +10,8 @@
 namespace BenchProcess {
 
 std::optional<double> timed(const QString &program, const QStringList &arguments,
-                            const QProcessEnvironment &environment, const QByteArray &input, double *cpuMs)
+                            const QProcessEnvironment &environment, const QByteArray &input, double *cpuMs,
+                            const QByteArray &mark, double *markMs)
 {
     // What the children waited for have spent; the program is the only one
     // waited for meanwhile.
@@ -23,8 +24,27 @@ std::optional<double> timed(const QString &program, const QStringList &arguments
     const double cpuBefore = childrenCpuMs();
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
+    std::optional<double> markedMs;
+    QByteArray line; // the line printed so far, while the mark is awaited
+    if (mark.isEmpty()) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+    } else {
+        // waitForFinished below hands the output over as it comes.
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+            const QByteArray output = process.readAllStandardOutput();
+            for (qsizetype from = 0; from < output.size() && !markedMs;) {
+                const qsizetype end = output.indexOf('\n', from);
+                line += output.mid(from, end < 0 ? -1 : end - from);
+                if (line.startsWith(mark))
+                    markedMs = double(clock.nsecsElapsed()) / 1e6;
+                if (end < 0)
+                    break;
+                line.clear();
+                from = end + 1;
+            }
+        });
+    }
     clock.start();
     process.start(program, arguments);
     if (!input.isEmpty()) {
@@ -35,13 +55,16 @@ std::optional<double> timed(const QString &program, const QStringList &arguments
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     if (cpuMs)
         *cpuMs = childrenCpuMs() - cpuBefore;
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || (!mark.isEmpty() && !markedMs)) {
         qWarning("bench: %s %s failed: %s", qUtf8Printable(program), qUtf8Printable(arguments.join(u' ')),
                  process.readAllStandardError().right(2000).constData());
         process.kill();
         process.waitForFinished(5000);
         return std::nullopt;
     }
+    if (markMs && markedMs)
+        *markMs = *markedMs;
     return ms;
 }
 

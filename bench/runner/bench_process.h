@@ -14,9 +14,11 @@ constexpr int timeoutMs = 300000; // one gigabyte copied or sent on a slow, busy
 // The time of one run of program to its end, in ms, with input written to
 // its standard input; none when it fails (the reason is logged). cpuMs,
 // when given, gets the processor time the program spent (user and system).
+// With a mark, markMs gets when the program first printed a line starting
+// with it, in ms from the start; a run that never prints it fails.
 std::optional<double> timed(const QString &program, const QStringList &arguments,
                             const QProcessEnvironment &environment, const QByteArray &input = {},
-                            double *cpuMs = nullptr);
+                            double *cpuMs = nullptr, const QByteArray &mark = {}, double *markMs = nullptr);
 
 // The environment the timed programs run in: this one's, with their home
 // in scratchFolder, so that nothing they do reaches the user's own files.

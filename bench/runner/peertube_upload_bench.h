@@ -38,7 +38,9 @@ public:
 
 private:
     // Each gives its run's time and puts the processor time it took in cpuMs.
-    std::optional<double> appOnce(const QString &source, int run, double *cpuMs) const;
+    // The app's sendingMs is the part after it was signed in: the sending
+    // alone, as curl's PUT into a session opened for it is.
+    std::optional<double> appOnce(const QString &source, int run, double *cpuMs, double *sendingMs) const;
     std::optional<double> curlOnce(const QString &source, double *cpuMs) const;
 
     Options m_options;

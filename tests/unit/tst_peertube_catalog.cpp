@@ -269,6 +269,27 @@ private slots:
         QCOMPARE(roleOf(playlists, 249, "title"), u"Pictured"_qs);
     }
 
+    // The sign-in has just read who is signed in: the catalog's first page
+    // takes the account from there instead of asking the instance again;
+    // a later reload asks, as someone else may be signed in by then.
+    void theSignInsAccountAnswerServesTheFirstPage()
+    {
+        seed({playlistSeed(u"Evening"_qs, u"2026-01-01T00:00:00Z"_qs)});
+        auto session = std::make_shared<PeerTubeSession>(m_server.instance());
+        PeerTubeCatalog catalog(session, {}, probeFactory(), {});
+        PeerTubeSignInProvider provider(session);
+        SignInReply *reply = provider.signIn(u"admin"_qs, u"correct horse"_qs);
+        QSignalSpy(reply, &SignInReply::finished).wait(20000);
+        QCOMPARE(reply->outcome(), SignInReply::Accepted);
+        QAbstractItemModel *playlists = catalog.playlists();
+        QTRY_COMPARE(playlists->rowCount(), 1);
+        QCOMPARE(m_server.state().value(u"accountAsks"_qs).toInt(), 1);
+        QCOMPARE(answerOf(catalog.createPlaylist(u"Morning"_qs, {})).outcome, CatalogReply::Done);
+        QTRY_COMPARE(playlists->rowCount(), 2);
+        QCOMPARE(m_server.state().value(u"accountAsks"_qs).toInt(), 2);
+        session->revoke(session->accessToken());
+    }
+
     void elementsShowUnavailableVideos()
     {
         const QJsonArray elements {QJsonObject {{u"name"_qs, u"First"_qs}, {u"duration"_qs, 3}},

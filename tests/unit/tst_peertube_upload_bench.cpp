@@ -43,22 +43,34 @@ private slots:
     }
 
     // Through the relay both pay its round trips: a connection and one
-    // exchange at least, 80 ms. Only the wall time gets a row there.
-    void throughADelayingRelayGivesTheLinkRow()
+    // exchange at least, 80 ms. Only the wall time gets rows there: the
+    // sending once signed in against curl's PUT, with its goal, and the
+    // whole run beside it, which holds the sending.
+    void throughADelayingRelayGivesTheLinkRows()
     {
         QTemporaryDir folder;
         PeerTubeUploadBench::Options options = smallRun(folder.path(), QStringLiteral(QUORVELL_PEERTUBE_SEND));
         options.roundTrip = std::chrono::milliseconds(40);
         const QList<BenchRow> rows = PeerTubeUploadBench(options).run();
 
-        verifyTimedRow(rows, 1.10, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
+        QCOMPARE(rows.size(), 2);
+        verifyTimedRow(rows.mid(0, 1), 1.10, {u"app"_qs, u"floor"_qs, u"ratios"_qs}, 2);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(rows.first().platform, u"40 ms round trip (HTTP)"_qs);
-        for (const QString &who : {u"app"_qs, u"floor"_qs}) {
-            for (const QJsonValue &ms : rows.first().samples[who].toArray())
-                QVERIFY2(ms.toDouble() >= 80, qPrintable(who + u" "_qs + QString::number(ms.toDouble())));
+        QVERIFY(rows.at(0).measure.endsWith(u"once signed in"_qs));
+        QCOMPARE(rows.at(1).goalKind, BenchRow::Goal::None);
+        for (const BenchRow &row : rows) {
+            QCOMPARE(row.platform, u"40 ms round trip (HTTP)"_qs);
+            for (const QString &who : {u"app"_qs, u"floor"_qs}) {
+                for (const QJsonValue &ms : row.samples[who].toArray())
+                    QVERIFY2(ms.toDouble() >= 80, qPrintable(who + u" "_qs + QString::number(ms.toDouble())));
+            }
         }
+        const QJsonArray sending = rows.at(0).samples[u"app"_qs].toArray();
+        const QJsonArray whole = rows.at(1).samples[u"app"_qs].toArray();
+        QCOMPARE(sending.size(), whole.size());
+        for (qsizetype i = 0; i < sending.size(); ++i)
+            QVERIFY(sending.at(i).toDouble() < whole.at(i).toDouble());
     }
 
     // Through a relay that limits each connection: the catalog's number at

@@ -227,7 +227,8 @@ void PeerTubeCatalog::onTokensChanged()
     if (signedIn == m_signedIn)
         return;
     m_signedIn = signedIn;
-    m_account.reset();
+    m_account = signedIn ? readAccount(m_session->takeAccountAnswer()) : std::nullopt;
+    m_accountJustSignedIn = m_account.has_value();
     if (signedIn) {
         refreshAll();
         nameUploadPlaylists();
@@ -310,7 +311,7 @@ void PeerTubeCatalog::fetchRows(const QString &path, const QString &query, qint6
 
 void PeerTubeCatalog::withAccount(bool fresh, AccountHandler done)
 {
-    if (m_account && !fresh) {
+    if (m_account && (!fresh || std::exchange(m_accountJustSignedIn, false))) {
         done(m_account, {});
         return;
     }

@@ -88,8 +88,9 @@ private:
     // a page of at most pageSize at a time.
     void fetchRows(const QString &path, const QString &query, qint64 offset, int count, RowOf rowOf,
                    PagedListModel::Deliver deliver, Rows sofar = {});
-    // The signed-in account, asked of the instance again when fresh is set;
-    // else the answer to a question under way does.
+    // The signed-in account, asked of the instance again when fresh is set
+    // (but for the first time after a sign-in that read it); else the
+    // answer to a question under way does.
     void withAccount(bool fresh, AccountHandler done);
     // The instance's limit on an upload chunk (0: none) to done: asked of
     // the instance once, by whoever needs it first, and asked again after
@@ -153,6 +154,7 @@ private:
     QHash<const UploadJob *, qint64> m_sentNotAdded;            // failed jobs' videos that the instance holds
     QSet<qint64> m_naming; // playlists whose titles are being asked for, for the uploads' panel
     std::optional<PeerTubeAccount> m_account;
+    bool m_accountJustSignedIn = false;                   // read by the sign-in: a first fresh ask need not ask again
     int m_accountAsks = 0;                                // questions under way
     QList<AccountHandler> m_accountJoiners;               // waiting for the next answer to one
     std::optional<qint64> m_chunkCap;                     // the instance's, once read

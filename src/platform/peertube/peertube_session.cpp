@@ -22,9 +22,10 @@ QNetworkRequest PeerTubeSession::apiRequest(const QString &path) const
     return request;
 }
 
-void PeerTubeSession::setTokens(const PeerTubeTokens &tokens)
+void PeerTubeSession::setTokens(const PeerTubeTokens &tokens, const QByteArray &accountAnswer)
 {
     m_tokens = tokens;
+    m_accountAnswer = accountAnswer;
     emit tokensChanged();
 }
 

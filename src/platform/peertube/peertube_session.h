@@ -44,7 +44,12 @@ public:
 
     QString accessToken() const { return m_tokens.access; }
     bool hasRefreshToken() const { return !m_tokens.refresh.isEmpty(); }
-    void setTokens(const PeerTubeTokens &tokens);
+    // accountAnswer is the instance's answer to GET /users/me with these
+    // tokens when their sign-in has just read it, so that who is signed in
+    // need not be asked again at once. It is handed out once, the moment
+    // it is fresh (empty otherwise, and after new tokens).
+    void setTokens(const PeerTubeTokens &tokens, const QByteArray &accountAnswer = {});
+    QByteArray takeAccountAnswer() { return std::exchange(m_accountAnswer, {}); }
 
     struct Grant {
         PeerTubeTokenAnswer answer;
@@ -92,5 +97,6 @@ private:
     std::optional<QSslConfiguration> m_ssl;
     std::optional<PeerTubeClient> m_client;
     PeerTubeTokens m_tokens;
+    QByteArray m_accountAnswer;
     QList<std::pair<QPointer<QObject>, std::function<void(bool, const QString &)>>> m_refreshWaiters;
 };

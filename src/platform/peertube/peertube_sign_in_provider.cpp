@@ -22,14 +22,15 @@ struct Holder {
     QString reason;
 };
 
-Holder holderOf(QNetworkReply *answer)
+Holder holderOf(QNetworkReply *answer, QByteArray *body)
 {
     const int status = httpStatusOf(answer);
     if (status == 401)
         return {SignInReply::Refused, QStringLiteral("The session is no longer valid.")};
     if (status != 200)
         return {SignInReply::Unreachable, failureOf(answer)};
-    const std::optional<int> role = readUserRole(readWholeAnswer(answer));
+    *body = readWholeAnswer(answer);
+    const std::optional<int> role = readUserRole(*body);
     if (!role)
         return {SignInReply::Unreachable, QStringLiteral("the instance's account answer is malformed")};
     if (!isStaffRole(*role))
@@ -99,10 +100,11 @@ void PeerTubeSignInProvider::admitIfStaff(SignInReply *reply, const PeerTubeToke
     QNetworkReply *answer = m_session->network().get(request);
     connect(answer, &QNetworkReply::finished, reply, [this, reply, answer, tokens, user] {
         answer->deleteLater();
-        const Holder holder = holderOf(answer);
+        QByteArray account;
+        const Holder holder = holderOf(answer, &account);
         if (holder.outcome == SignInReply::Accepted) {
             qCInfo(lcSignIn, "Sign-in of \"%s\" accepted by the PeerTube instance.", qUtf8Printable(user));
-            m_session->setTokens(tokens);
+            m_session->setTokens(tokens, account);
             reply->finish(SignInReply::Accepted, {}, tokens.access);
             return;
         }
@@ -129,10 +131,11 @@ SignInReply *PeerTubeSignInProvider::checkSession(const QString &token)
     const bool heldToken = token == m_session->accessToken();
     const bool adopt = !heldToken && m_session->accessToken().isEmpty();
     const auto answered = [this, reply, heldToken, adopt, token](QNetworkReply *answer) {
-        const Holder holder = holderOf(answer);
+        QByteArray account;
+        const Holder holder = holderOf(answer, &account);
         if (holder.outcome == SignInReply::Accepted) {
             if (adopt)
-                m_session->setTokens({token, {}});
+                m_session->setTokens({token, {}}, account);
             reply->finish(SignInReply::Accepted, {}, heldToken ? m_session->accessToken() : token);
             return;
         }

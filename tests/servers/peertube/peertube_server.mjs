@@ -19,7 +19,7 @@
 // GET /test/state tells how often the client credentials and thumbnails were fetched,
 // which tokens were issued and revoked, the upload requests seen, the playlists and
 // videos held, the connections accepted, the removals under way at once (the
-// most of them) and the proxy's port and tunnels. POST /test/seed adds playlists ({playlists: [{owner,
+// most of them), how often GET /users/me was asked (accountAsks) and the proxy's port and tunnels. POST /test/seed adds playlists ({playlists: [{owner,
 // displayName, updatedAt, type, thumbnail, elements: [{type, name, duration}]}]});
 // POST /test/faults sets what the next requests meet ({put: [...], post:
 // [...]}, each entry "ok", "drop" (stored, then the connection is cut before
@@ -235,6 +235,7 @@ app.post('/api/v1/users/token', express.urlencoded({ extended: false }), async (
 });
 
 app.get('/api/v1/users/me', async (req, res) => {
+    ++accountAsks;
     const token = await authenticated(req, res);
     if (!token)
         return;
@@ -270,6 +271,7 @@ let videos = new Map();
 let nextId = 100;
 let faults = { put: [], post: [] };
 let uploadLog = []; // {method, range, uploadId, received, status, answerRange} of every upload request
+let accountAsks = 0; // GET /users/me requests
 const uploadDir = mkdtempSync(join(tmpdir(), 'peertube-uploads-'));
 
 function shortIds() {
@@ -742,6 +744,7 @@ app.post('/test/reset', (req, res) => {
     faults = { put: [], post: [] };
     removals = { open: removals.open, most: removals.open };
     uploadLog = [];
+    accountAsks = 0;
     nameOfUpload = new Map();
     // Files of finished uploads go too: a benchmark sends gigabytes.
     for (const name of readdirSync(uploadDir))
@@ -798,7 +801,7 @@ app.post('/test/expire-access-tokens', (req, res) => {
 });
 
 app.get('/test/state', (req, res) => res.json({
-    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog, connections, removals,
+    clientFetches, thumbnailFetches, revoked, issued, uploads: uploadLog, connections, removals, accountAsks,
     proxy: { port: proxy.address().port, tunnels, refused: refusedTunnels },
     playlists: [...playlists.values()].map(p => ({
         ...playlistJson(p), owner: p.owner, elements: p.elements,
