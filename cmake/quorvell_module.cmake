@@ -144,6 +144,7 @@ qt_add_qml_module(quorvell
         qml/widgets/ProgressRing.qml
         qml/widgets/ResponsiveSizer.qml
         qml/widgets/RoundedCorners.qml
+        qml/widgets/FocusedItem.qml
         qml/widgets/SelectionMark.qml
         qml/widgets/SelectionSet.qml
         qml/widgets/TextController.qml

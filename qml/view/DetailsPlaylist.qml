@@ -223,6 +223,11 @@ NavigationPage {
         // How many cards there are (the view's count is its rows).
         readonly property int cardCount: cardRows.cardCount
 
+        FocusedItem {
+            id: focusedCard
+            view: grid
+        }
+
         // The first card of the top row, as last laid out: another width
         // lays the cards out in other rows, and the view then starts from
         // that card's row instead of the first.
@@ -445,6 +450,8 @@ NavigationPage {
                     onCanceled: cell.pressModifiers = Qt.NoModifier
                     // The row shows another video in this card now.
                     onCardIndexChanged: cell.pressModifiers = Qt.NoModifier
+                    onActiveFocusChanged: focusedCard.focusChanged(cell, cell.id)
+                    onIdChanged: focusedCard.shown(cell, cell.id)
                     onPressAndHold: if (!selection.hold(cell.id, cell.cardIndex))
                         details.askRemoval([cell.id], cell.title)
                     Keys.onDeletePressed: details.askRemoval([cell.id], cell.title)

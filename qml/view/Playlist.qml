@@ -229,6 +229,11 @@ NavigationPage {
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
+        FocusedItem {
+            id: focusedRow
+            view: list
+        }
+
         delegate: ItemDelegate {
             id: rowDelegate
             objectName: "playlistRow"
@@ -291,6 +296,8 @@ NavigationPage {
                 onPressedChanged: if (shiftWatch.pressed)
                     rowDelegate.pressModifiers = Qt.ShiftModifier
             }
+            onActiveFocusChanged: focusedRow.focusChanged(rowDelegate, rowDelegate.id)
+            onIdChanged: focusedRow.shown(rowDelegate, rowDelegate.id)
             // Tab may reach a row out of sight.
             onVisualFocusChanged: if (visualFocus)
                 list.positionViewAtIndex(rowDelegate.index, ListView.Contain)

@@ -334,6 +334,25 @@ TestCase {
         compare(catalog.requests.length, asked);
     }
 
+    // The focus stays with its video, not with the card that showed it:
+    // the grid rebinds its cards in place when the playlist changes (and
+    // reuses its rows as it scrolls), and Delete must never ask about
+    // another video than the one focused.
+    function test_theFocusStaysWithItsVideoWhenTheCardsChange() {
+        const details = openDetails(3).currentItem;
+        const entryId = cells(details)[0].id;
+        cells(details)[0].forceActiveFocus(Qt.TabFocusReason);
+        // A video added meanwhile comes first, into the card that showed "Video 3".
+        catalog.addVideo(playlistId, "Video 4");
+        tryVerify(() => cellTitles(details).join() === "Video 4,Video 3,Video 2,Video 1", 5000, cellTitles(details).join());
+        tryVerify(() => cells(details).some(cell => cell.id === entryId && cell.activeFocus));
+        keyClick(Qt.Key_Delete);
+        tryVerify(() => openAlerts().length === 1);
+        mouseClick(findChild(openAlerts()[0], "confirmAction"));
+        tryVerify(() => openAlerts().length === 0);
+        compare(catalog.requests, ["removeVideo " + playlistId + " " + entryId]);
+    }
+
     // A move the catalog refuses puts the card back and says why.
     function test_aRefusedMoveGoesBackAndSaysWhy() {
         const details = openDetails(3).currentItem;

@@ -200,6 +200,27 @@ TestCase {
         compare(list.itemAtIndex(44).contentItem.title, "Playlist 1");
     }
 
+    // The focus stays with its playlist, not with the row that showed it:
+    // the list rebinds its rows in place when the catalog changes (and
+    // reuses them as it scrolls), and Delete must never ask about another
+    // playlist than the one focused.
+    function test_theFocusStaysWithItsPlaylistWhenTheRowsChange() {
+        fill();
+        const navigator = start();
+        tryVerify(() => rows(navigator.currentItem).length === 3);
+        const weatherId = rows(navigator.currentItem)[0].id;
+        rows(navigator.currentItem)[0].forceActiveFocus(Qt.TabFocusReason);
+        // A playlist changed elsewhere comes first, into the row that showed "Weather".
+        catalog.addPlaylist("Morning");
+        tryVerify(() => titles(navigator)[0] === "Morning");
+        tryVerify(() => rows(navigator.currentItem).some(row => row.id === weatherId && row.activeFocus));
+        keyClick(Qt.Key_Delete);
+        tryVerify(() => alerts().length === 1);
+        mouseClick(findChild(alerts()[0], "confirmAction"));
+        tryVerify(() => alerts().length === 0);
+        compare(catalog.requests, ["removePlaylist " + weatherId]);
+    }
+
     function test_anEmptyCatalogSaysSoAndPointsAtTheAddButton() {
         const navigator = start();
         const empty = findChild(navigator.currentItem, "emptyState");
