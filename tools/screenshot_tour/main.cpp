@@ -35,6 +35,7 @@
 #include "scroll_measurement.h"
 #include "tour_catalog.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -332,6 +333,14 @@ QString searchTimedAs(int index)
     return u"search%1Ms"_qs.arg(index);
 }
 
+bool holdsWords(const QString &title, const QString &words)
+{
+    for (const QString &word : words.split(u' ', Qt::SkipEmptyParts))
+        if (!title.contains(word, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
 // Every playlist row shown holds each of the words (rows of the list before
 // are still there until the new ones come).
 TourCondition rowsHold(const QString &words)
@@ -342,18 +351,38 @@ TourCondition rowsHold(const QString &words)
             return false;
         const QList<QQuickItem *> rows = Tour::findItems(list, u"playlistRow"_qs);
         for (const QQuickItem *row : rows) {
-            const QString title = row->property("title").toString();
-            for (const QString &word : words.split(u' ', Qt::SkipEmptyParts))
-                if (!title.contains(word, Qt::CaseInsensitive))
-                    return false;
+            if (!holdsWords(row->property("title").toString(), words))
+                return false;
         }
         return !rows.isEmpty();
     };
 }
 
+// The Playlist tab's list holds a playlist without the words again: the
+// search closed, the whole list is back. Read from the list's model, since
+// rows the view keeps for reuse still show what they showed.
+TourCondition wholeListBack(const QString &words)
+{
+    return [=](QQmlEngine &, QQuickWindow &window) {
+        QQuickItem *list = Tour::findItem(window, u"playlistList"_qs);
+        const auto *model = list ? list->property("model").value<QAbstractItemModel *>() : nullptr;
+        if (!model)
+            return false;
+        const int title = model->roleNames().key(QByteArrayLiteral("title"), -1);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (!holdsWords(model->index(row, 0).data(title).toString(), words))
+                return true;
+        }
+        return false;
+    };
+}
+
 // The search opened, the words typed (the field waits a moment before it
 // applies them), Return timed, and the search closed again, for each of
-// searchWords, searchRounds times.
+// searchWords, searchRounds times. Each search begins once the whole list
+// is back, as it is for anyone who types the next words: the tour's own
+// keys come within a millisecond, and the next search would otherwise be
+// timed waiting for the list that closing the last one reads.
 QList<TourStep> searchSteps()
 {
     using namespace Tour;
@@ -370,7 +399,7 @@ QList<TourStep> searchSteps()
                  },
                  propertyIs(u"searchField"_qs, "text", words)},
                 {{}, key(Qt::Key_Return), rowsHold(words), false, searchTimedAs(i)},
-                {{}, click(u"searchButton"_qs), gone(u"searchField"_qs)},
+                {{}, click(u"searchButton"_qs), allOf({gone(u"searchField"_qs), wholeListBack(words)})},
         };
     }
     return steps;
