@@ -1,6 +1,8 @@
 #include "platform/peertube/peertube_upload_journal.h"
 #include "test_files.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,6 +98,38 @@ private slots:
         QCOMPARE(entries.first().uploadId, u"abc"_qs);
         QCOMPARE(entries.first().videoId, qint64(0));
         QVERIFY(entries.first().fileUnchanged());
+    }
+
+    // Journals on disk hold the SHA-256 of the file's first and last MiB as
+    // earlier builds wrote it; the file is still recognised by it, and a
+    // change at either end is seen.
+    void storedEdgeDigestsStillMatch()
+    {
+        const QString file = m_dir.filePath(u"edges.webm"_qs);
+        QByteArray content;
+        for (int i = 0; i < 3 * 1024 * 1024 + 77; ++i)
+            content.append(char(i * 7 + i / 4096));
+        QVERIFY(writeFile(file, content));
+        const qint64 edge = qint64(1) << 20;
+        const QString written = QString::fromLatin1(
+                QCryptographicHash::hash(content.first(edge) + content.last(edge), QCryptographicHash::Sha256).toHex());
+        const auto readBack = [&](const QString &digest) {
+            const QString path = m_dir.filePath(u"digest.json"_qs);
+            const QJsonObject entry {{u"id"_qs, u"job"_qs},
+                                     {u"instance"_qs, u"http://localhost:9000"_qs},
+                                     {u"file"_qs, file},
+                                     {u"size"_qs, content.size()},
+                                     {u"modified"_qs, QFileInfo(file).lastModified().toMSecsSinceEpoch()},
+                                     {u"playlistId"_qs, 7},
+                                     {u"edgeDigest"_qs, digest}};
+            return writeFile(path, QJsonDocument(QJsonArray {entry}).toJson())
+                    && PeerTubeUploadJournal(path).entries().value(0).fileUnchanged();
+        };
+        QVERIFY(readBack(written));
+        QByteArray changedEnd = content.last(edge);
+        changedEnd[0] = char(changedEnd.at(0) + 1);
+        QVERIFY(!readBack(QString::fromLatin1(
+                QCryptographicHash::hash(content.first(edge) + changedEnd, QCryptographicHash::Sha256).toHex())));
     }
 };
 
