@@ -364,8 +364,9 @@ TestCase {
         // Shown at its new place while the answer is awaited…
         tryVerify(() => cellTitles(details).join() === "Video 2,Video 3,Video 1", 5000, cellTitles(details).join());
         catalog.answerHeld();
-        // …and back at its old one once it is refused.
+        // …and back at its old one once it is refused, the focus with it.
         tryVerify(() => cellTitles(details).join() === "Video 3,Video 2,Video 1", 5000, cellTitles(details).join());
+        tryVerify(() => cells(details)[0].activeFocus);
         tryCompare(notices, "count", 1);
         compare(notices.signalArguments[0][0],
                 "Could not move Video 3: Cannot manage video playlist of another user (HTTP status 403)");

@@ -189,8 +189,9 @@ TestCase {
         // Only the first pages come at first.
         tryVerify(() => list.count >= 20);
         verify(list.count < 45);
-        // Rows are laid out in a list that scrolls, not a fixed column.
-        verify(list.contentHeight > list.height);
+        // Rows are laid out in a list that scrolls, not a fixed column (once
+        // the view has laid them out, which may come after they arrived).
+        tryVerify(() => list.contentHeight > list.height);
         // Each look scrolls to the end, which asks for the next page.
         tryVerify(() => {
             list.positionViewAtEnd();
