@@ -11,6 +11,10 @@ namespace {
 
 constexpr double startGoal = 1.10;  // large / small
 constexpr double memoryGoalMb = 10; // large minus small
+// A tap's time swings by a third from one app's start to the next on two
+// cores (single pairs 0.7 to 1.34): three tours a run keep the median of
+// the taps steady, and a tour is cheap beside the scrolling ones.
+constexpr int tapToursPerRun = 3;
 constexpr double frameGoalMs = 16.7;
 constexpr double scrollFloorGoal = 1.25; // the app's 95th percentile over the bare list's
 constexpr int scrollTimeoutMs = 300000;
@@ -49,7 +53,7 @@ QList<BenchRow> CatalogScaleBench::run()
         if (small && large)
             dashboard.append({*large, *small});
     }
-    for (int i = 0; i < m_options.runs; ++i) {
+    for (int i = 0; i < m_options.runs * tapToursPerRun; ++i) {
         const auto small = m_runner.runTour({u"--scale"_qs, m_options.smallCatalog});
         const auto large = m_runner.runTour({u"--scale"_qs, m_options.largeCatalog});
         if (!small || !large)
