@@ -33,7 +33,8 @@ void prepareEngine(QQmlEngine &engine)
     // Qt 6.4 does not search the module resource prefix by default.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
-    engine.addImageProvider(QStringLiteral("asset"), new AssetImageProvider);
+    // The splash's logo (Assets.appLogo), which its first frame shows.
+    engine.addImageProvider(QStringLiteral("asset"), new AssetImageProvider({QStringLiteral("app_logo.png")}));
     engine.addImageProvider(QStringLiteral("dimmed"), new DimmedPictureProvider);
     // The engine does not own its factory, and every engine of a run shares one.
     const CatalogService *catalog = PlatformServices::instance().catalog();

@@ -3,9 +3,33 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-AssetImageProvider::AssetImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+AssetImageProvider::AssetImageProvider(const QStringList &ahead) : QQuickImageProvider(QQuickImageProvider::Image)
+{
+    for (const QString &id : ahead)
+        m_ahead.insert(id, std::async(std::launch::async, [id] { return read(id, nullptr, {}); }).share());
+}
+
+// Reads still under way are waited for: they use nothing of this object.
+AssetImageProvider::~AssetImageProvider() = default;
 
 QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    std::shared_future<QImage> ahead;
+    {
+        const QMutexLocker lock(&m_aheadLock);
+        ahead = m_ahead.take(id);
+    }
+    // Read whole ahead: it serves a request for the picture's own size.
+    if (ahead.valid() && requestedSize.width() <= 0 && requestedSize.height() <= 0) {
+        const QImage image = ahead.get();
+        if (size)
+            *size = image.size();
+        return image;
+    }
+    return read(id, size, requestedSize);
+}
+
+QImage AssetImageProvider::read(const QString &id, QSize *size, const QSize &requestedSize)
 {
     // A bare file name: nothing outside the assets folder is reachable.
     if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id.startsWith(u'.')) {

@@ -21,26 +21,35 @@ class TstAssetImageProvider : public QObject {
 private slots:
     void readsAPictureOfTheApp_data()
     {
+        QTest::addColumn<bool>("ahead"); // read whole on a thread of its own first
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("expected");
         const QSize own = logoSize();
         QVERIFY(own.isValid());
-        QTest::newRow("its own size") << QSize() << own;
-        QTest::newRow("a width alone keeps its proportions")
-                << QSize(own.width() / 2, 0) << QSize(own.width() / 2, own.height() / 2);
-        QTest::newRow("a box it is fitted into") << QSize(own.width(), own.height() / 4)
-                                                 << own.scaled(own.width(), own.height() / 4, Qt::KeepAspectRatio);
+        for (const bool ahead : {false, true}) {
+            const char *way = ahead ? "read ahead" : "read when asked";
+            QTest::addRow("its own size, %s", way) << ahead << QSize() << own;
+            QTest::addRow("a width alone keeps its proportions, %s", way)
+                    << ahead << QSize(own.width() / 2, 0) << QSize(own.width() / 2, own.height() / 2);
+            QTest::addRow("a box it is fitted into, %s", way)
+                    << ahead << QSize(own.width(), own.height() / 4)
+                    << own.scaled(own.width(), own.height() / 4, Qt::KeepAspectRatio);
+        }
     }
 
     void readsAPictureOfTheApp()
     {
+        QFETCH(bool, ahead);
         QFETCH(QSize, requested);
         QFETCH(QSize, expected);
-        AssetImageProvider provider;
+        AssetImageProvider provider(ahead ? QStringList {u"app_logo.png"_s} : QStringList {});
         QSize size;
         const QImage image = provider.requestImage(u"app_logo.png"_s, &size, requested);
         QCOMPARE(image.size(), expected);
         QCOMPARE(size, logoSize());
+        // The same picture either way, and again when asked a second time.
+        QCOMPARE(image, AssetImageProvider().requestImage(u"app_logo.png"_s, nullptr, requested));
+        QCOMPARE(provider.requestImage(u"app_logo.png"_s, nullptr, requested), image);
     }
 
     // Only the assets folder is reachable, and a missing picture says so.
