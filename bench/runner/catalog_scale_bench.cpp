@@ -12,7 +12,7 @@ namespace {
 constexpr double startGoal = 1.10;  // large / small
 constexpr double memoryGoalMb = 10; // large minus small
 // A tap's time swings by a third from one app's start to the next on two
-// cores (single pairs 0.7 to 1.34): three tours a run keep the median of
+// cores (single pairs 0.65 to 1.56): three tours a run keep the median of
 // the taps steady, and a tour is cheap beside the scrolling ones.
 constexpr int tapToursPerRun = 3;
 constexpr double frameGoalMs = 16.7;
