@@ -259,17 +259,6 @@ NavigationPage {
             const at = Math.floor(y / cellHeight) * columns + Math.floor(x / cellWidth);
             return at < cardCount ? at : -1;
         }
-        // The card shown for a video of the model, when there is one.
-        function cardAt(index: int): Item {
-            const row = itemAtIndex(cardRows.rowOfCard(index));
-            if (!row)
-                return null;
-            for (let i = 0; i < row.children.length; ++i) {
-                if (row.children[i].cardIndex === index)
-                    return row.children[i];
-            }
-            return null;
-        }
 
         // A card being dragged: where it was and where it would land
         // (indexes of the model), -1 when none is.
@@ -471,10 +460,9 @@ NavigationPage {
                         const to = cell.cardIndex + step;
                         if (to < 0 || to >= grid.cardCount)
                             return;
+                        // The focus goes with the video to its new place
+                        // (focusedCard).
                         details.move(cell.id, cell.title, to);
-                        // The cards are places in the grid, not videos: the
-                        // focus goes with the video to its new place.
-                        grid.cardAt(to)?.forceActiveFocus(Qt.TabFocusReason);
                     }
 
                     function openMenu(at: point): void {

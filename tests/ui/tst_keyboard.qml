@@ -149,8 +149,8 @@ TestCase {
         catalog.addVideo(playlist, "Weather", "", media + "clip-320x180.webm");
         const details = open(Pages.detailsPlaylist, { playlistId: playlist, title: "Evening news" }).currentItem;
         const grid = findChild(details, "grid");
-        tryVerify(() => grid.cardAt(0) !== null);
-        const cell = grid.cardAt(0);
+        tryVerify(() => findChild(grid, "videoCell")?.title === "Weather");
+        const cell = findChild(grid, "videoCell");
         cell.forceActiveFocus(Qt.TabFocusReason);
         verify(ring(cell).visible);
         keyClick(Qt.Key_Delete);
