@@ -125,11 +125,37 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_catalog = std::make_unique<LocalCatalog>(folder(), fakeProbe());
+        // As a view does: the first page's request opens the catalog.
         auto *playlists = m_catalog->playlists();
+        playlists->fetchMore({});
         QTRY_VERIFY(playlists->property("loaded").toBool());
     }
 
     void cleanup() { m_catalog.reset(); }
+
+    // The catalog opens at the first thing asked of it, which waits for the
+    // opening rather than failing for want of it; asked nothing, it opens
+    // and reads its first pages by itself.
+    void theCatalogOpensWhenFirstAsked_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("a page is asked for") << true;
+        QTest::newRow("nothing asks") << false;
+    }
+
+    void theCatalogOpensWhenFirstAsked()
+    {
+        QFETCH(bool, asked);
+        m_catalog.reset();
+        const QTemporaryDir fresh;
+        const QString database = fresh.filePath(u"catalog/catalog.sqlite"_qs);
+        LocalCatalog catalog(fresh.filePath(u"catalog"_qs), fakeProbe());
+        if (asked)
+            QCOMPARE(answerOf(catalog.createPlaylist(u"Morning"_qs, {})).first, CatalogReply::Done);
+        QTRY_VERIFY_WITH_TIMEOUT(catalog.playlists()->property("loaded").toBool(), 5000);
+        QVERIFY(QFile::exists(database));
+        QCOMPARE(catalog.playlists()->rowCount(), asked ? 1 : 0);
+    }
 
     void modelsFollowChangesWithoutAReload()
     {

@@ -79,10 +79,13 @@ LocalCatalog::LocalCatalog(const QString &folder, VideoProbeFactory probeFactory
                                   }),
                                   latestCount, this);
     m_uploads = new UploadListModel(this);
-    open();
 
     // Another process's commits show in SQLite's data version; a file
-    // watcher would miss writes that only touch the write-ahead log.
+    // watcher would miss writes that only touch the write-ahead log. Its
+    // first look, a second in, also opens the catalog if nothing asked for
+    // it before: the window's first frame does not share the processor with
+    // creating or opening the database, and the first pages are still read
+    // before the splash ends.
     m_watch.setInterval(1000);
     connect(&m_watch, &QTimer::timeout, this, &LocalCatalog::checkForOutsideChanges);
     m_watch.start();
@@ -107,6 +110,7 @@ template<typename Value>
 void LocalCatalog::onReader(std::function<Value(LocalCatalogStore &)> work,
                             std::function<void(const std::optional<Value> &)> done)
 {
+    openOnce();
     m_reader.start([this, work = std::move(work), done = std::move(done)] {
         std::optional<Value> value;
         if (m_readerStore)
@@ -128,6 +132,14 @@ PagedListModel::Source LocalCatalog::pagedSource(std::function<Page(LocalCatalog
                                deliver({}, -1);
                        });
     };
+}
+
+void LocalCatalog::openOnce()
+{
+    if (m_openAsked)
+        return;
+    m_openAsked = true;
+    open();
 }
 
 void LocalCatalog::open()

@@ -75,6 +75,8 @@ private:
     CatalogReply *change(std::function<Result(LocalCatalogStore &)> work, std::optional<Removal> removal = {});
     CatalogReply *removeEntries(qint64 playlistId, const QList<qint64> &entryIds);
     CatalogReply *removePlaylistIds(const QList<qint64> &ids);
+    // Opens on the reader at the first work given to it; later work queues behind.
+    void openOnce();
     void open();
     void refreshAll();
     void startNextUpload();
@@ -97,4 +99,5 @@ private:
     QString m_problem;
     QTimer m_watch;
     qint64 m_dataVersion = -1;
+    bool m_openAsked = false;
 };
