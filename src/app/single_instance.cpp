@@ -60,9 +60,17 @@ SingleInstance::Outcome SingleInstance::claim()
         return First;
     }
     if (m_lock.tryLock(0)) {
-        if (!listen())
-            qCWarning(lcServices, "Later launches cannot reach this instance: %s",
-                      qUtf8Printable(m_server.errorString()));
+        // Listening waits for the event loop, so that it does not hold up the
+        // window: a later launch that finds the lock held asks again until
+        // this one answers.
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!listen())
+                        qCWarning(lcServices, "Later launches cannot reach this instance: %s",
+                                  qUtf8Printable(m_server.errorString()));
+                },
+                Qt::QueuedConnection);
         return First;
     }
     if (m_lock.error() != QLockFile::LockFailedError) {
