@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quorvell
 import QtQuick.Controls.Material
 
@@ -133,10 +132,14 @@ ApplicationWindow {
             onExitRequested: app.leave()
         }
 
-        // Short outcomes of what screens did, over every screen.
-        Notice {
-            objectName: "notice"
+        // Short outcomes of what screens did, over every screen. Made while
+        // the first frames are shown: no screen posts before the splash ends,
+        // and the window's first frame need not wait for it.
+        Loader {
+            anchors.fill: parent
             z: 1
+            asynchronous: true
+            Component.onCompleted: setSource("widgets/Notice.qml", { objectName: "notice" })
         }
     }
 }

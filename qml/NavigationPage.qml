@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // A full-page screen of the navigation stack, or a page inside one (the
 // tabs of the main shell).

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quorvell
 
 // The app's one navigation stack. Screens are pushed and popped; the splash

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quorvell
 
 // The first screen: the logo for two seconds, then the login screen or,

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // What can be done with a playlist row or a video card, opened by a right
 // click, the Menu key or Shift+F10: open it, edit it (where it can be

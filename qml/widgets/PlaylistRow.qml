@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quorvell
 
 // A playlist as a two-line list row: thumbnail, title, the titles of its

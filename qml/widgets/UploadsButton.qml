@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quorvell
 
 // The app bar's way to every upload, of every playlist: shown while the

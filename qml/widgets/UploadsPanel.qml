@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Quorvell
 
@@ -18,7 +18,7 @@ Drawer {
     readonly property real narrowWidth: 600
     readonly property bool narrow: (panel.parent?.width ?? 0) < panel.narrowWidth
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     edge: Qt.RightEdge
     width: panel.narrow ? (panel.parent?.width ?? 0) : 400
     height: panel.parent?.height ?? 0
