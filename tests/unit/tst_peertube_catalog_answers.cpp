@@ -120,25 +120,31 @@ private slots:
     {
         QTest::addColumn<qint64>("sent");
         QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<qint64>("roundTripMs");
         QTest::addColumn<qint64>("cap");
         QTest::addColumn<qint64>("next");
 
         const qint64 mib = 1 << 20;
-        QTest::newRow("eight seconds' worth") << 4 * mib << qint64(500) << qint64(0) << 64 * mib;
-        QTest::newRow("slow: at least 1 MiB") << mib << qint64(10000) << qint64(0) << mib;
-        QTest::newRow("fast: at most 1 GiB") << 64 * mib << qint64(10) << qint64(0) << 1024 * mib;
-        QTest::newRow("no time measured") << mib << qint64(0) << qint64(0) << 1024 * mib;
-        QTest::newRow("the instance's cap wins") << 4 * mib << qint64(500) << 2 * mib << 2 * mib;
-        QTest::newRow("even below 1 MiB") << 4 * mib << qint64(500) << mib / 4 << mib / 4;
+        QTest::newRow("eight seconds' worth") << 4 * mib << qint64(500) << qint64(0) << qint64(0) << 64 * mib;
+        QTest::newRow("slow: at least 1 MiB") << mib << qint64(10000) << qint64(0) << qint64(0) << mib;
+        QTest::newRow("fast: at most 1 GiB") << 64 * mib << qint64(10) << qint64(0) << qint64(0) << 1024 * mib;
+        QTest::newRow("no time measured") << mib << qint64(0) << qint64(0) << qint64(0) << 1024 * mib;
+        QTest::newRow("the instance's cap wins") << 4 * mib << qint64(500) << qint64(0) << 2 * mib << 2 * mib;
+        QTest::newRow("even below 1 MiB") << 4 * mib << qint64(500) << qint64(0) << mib / 4 << mib / 4;
+        // 1 MiB in 100 ms of which 90 were the link's wait: 10 ms of sending.
+        QTest::newRow("the round trip left out") << mib << qint64(100) << qint64(90) << qint64(0) << 800 * mib;
+        QTest::newRow("all of it the round trip") << mib << qint64(80) << qint64(95) << qint64(0) << 1024 * mib;
+        QTest::newRow("a slow link's round trip") << mib << qint64(8400) << qint64(400) << qint64(0) << mib;
     }
 
     void chunkSizes()
     {
         QFETCH(qint64, sent);
         QFETCH(qint64, elapsedMs);
+        QFETCH(qint64, roundTripMs);
         QFETCH(qint64, cap);
         QFETCH(qint64, next);
-        QCOMPARE(PeerTubeUpload::nextChunkSize(sent, elapsedMs, cap), next);
+        QCOMPARE(PeerTubeUpload::nextChunkSize(sent, elapsedMs, roundTripMs, cap), next);
     }
 
     void retryAfter_data()

@@ -59,9 +59,10 @@ PeerTubeUpload::PeerTubeUpload(std::shared_ptr<PeerTubeSession> session, Source 
     m_retry.setSingleShot(true);
 }
 
-qint64 PeerTubeUpload::nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 cap)
+qint64 PeerTubeUpload::nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 roundTripMs, qint64 cap)
 {
-    const qint64 worth = elapsedMs > 0 ? sent * 1000 * chunkSeconds / elapsedMs : maxChunkSize;
+    const qint64 sendingMs = elapsedMs - std::max<qint64>(roundTripMs, 0);
+    const qint64 worth = sendingMs > 0 ? sent * 1000 * chunkSeconds / sendingMs : maxChunkSize;
     const qint64 size = std::clamp(worth, minChunkSize, maxChunkSize);
     return cap > 0 ? std::min(size, cap) : size;
 }
@@ -130,9 +131,11 @@ void PeerTubeUpload::openSession()
     request.setRawHeader("X-Upload-Content-Length", QByteArray::number(m_source.size));
     request.setRawHeader("X-Upload-Content-Type", m_source.mimeType);
     const QByteArray body = QJsonDocument(m_source.metadata).toJson(QJsonDocument::Compact);
+    m_askClock.start();
     send(
             request, [body](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.post(r, body); },
             [this](QNetworkReply *answer) {
+                m_roundTripMs = m_askClock.elapsed();
                 const int status = statusOf(answer);
                 if (status == 200 || status == 201) {
                     m_uploadId = readUploadId(answer->rawHeader("Location"));
@@ -204,7 +207,7 @@ void PeerTubeUpload::onChunkAnswer(QNetworkReply *answer, qint64 start, qint64 l
     const int status = statusOf(answer);
     if (status == 308) {
         m_failures = 0;
-        m_chunk = nextChunkSize(length, m_chunkClock.elapsed(), m_cap);
+        m_chunk = nextChunkSize(length, m_chunkClock.elapsed(), m_roundTripMs, m_cap);
         goOnAfter(answer);
         return;
     }
@@ -239,10 +242,12 @@ void PeerTubeUpload::askWhereItStands()
     QNetworkRequest request = uploadRequest();
     request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     request.setRawHeader("Content-Range", QStringLiteral("bytes */%1").arg(m_source.size).toLatin1());
+    m_askClock.start();
     send(
             request,
             [](QNetworkAccessManager &network, const QNetworkRequest &r) { return network.put(r, QByteArray()); },
             [this](QNetworkReply *answer) {
+                m_roundTripMs = m_askClock.elapsed();
                 const int status = statusOf(answer);
                 if (status == 308) {
                     m_failures = 0;
