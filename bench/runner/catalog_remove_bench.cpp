@@ -7,8 +7,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -58,9 +62,54 @@ std::optional<std::pair<qint64, QList<qint64>>> largestPlaylist(LocalCatalogStor
     return std::pair {id, entries};
 }
 
+// One way to remove entries of a playlist; the reason when it failed.
+using Removal = std::function<std::optional<QString>(LocalCatalogStore &, qint64 playlist, const QList<qint64> &)>;
+
+std::optional<QString> removeThroughTheStore(LocalCatalogStore &store, qint64 playlist, const QList<qint64> &entries)
+{
+    const auto removed = store.removeVideos(playlist, entries);
+    return removed.ok() ? std::nullopt : std::optional(removed.message);
+}
+
+// The database's own work for the same removal: the store's deleting
+// statement alone, in one transaction of a connection of its own set up as
+// the store's is, without the checks, the videos no entry names any more,
+// the playlist's change time and the media lock.
+std::optional<QString> removeWithTheStatementAlone(LocalCatalogStore &store, qint64 playlist,
+                                                   const QList<qint64> &entries)
+{
+    const QString connection = u"bench-statement-alone"_qs;
+    std::optional<QString> problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+        db.setDatabaseName(store.databasePath());
+        QSqlQuery query(db);
+        QStringList ids;
+        for (qint64 id : entries)
+            ids.append(QString::number(id));
+        if (!db.open() || !query.exec(u"PRAGMA foreign_keys = ON"_qs) || !query.exec(u"PRAGMA synchronous = FULL"_qs)
+            || !query.exec(u"BEGIN IMMEDIATE"_qs)
+            || !query.prepare(
+                    u"DELETE FROM entries WHERE playlist_id = ? AND id IN (SELECT value FROM json_each(?))"_qs))
+            problem = query.lastError().text() + db.lastError().text();
+        if (!problem) {
+            query.addBindValue(playlist);
+            query.addBindValue(u'[' + ids.join(u',') + u']');
+            if (!query.exec() || query.numRowsAffected() != entries.size() || !query.exec(u"COMMIT"_qs))
+                problem = u"the statement removed %1 of %2: %3"_qs.arg(query.numRowsAffected())
+                                  .arg(entries.size())
+                                  .arg(query.lastError().text());
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return problem;
+}
+
 // Removes count entries, spread evenly over the largest playlist, from a
-// fresh copy of seeded in folder; gives the milliseconds the removal took.
-std::optional<double> removeOnce(const QString &seeded, const QString &folder, int count, qsizetype *playlistSize)
+// fresh copy of seeded in folder with remove; gives the milliseconds the
+// removal took.
+std::optional<double> removeOnce(const QString &seeded, const QString &folder, int count, qsizetype *playlistSize,
+                                 const Removal &remove = removeThroughTheStore)
 {
     if (!copyFolder(seeded, folder))
         return failed(u"cannot copy the catalog to %1"_qs.arg(folder));
@@ -81,10 +130,10 @@ std::optional<double> removeOnce(const QString &seeded, const QString &folder, i
             asked.append(entries.at(qsizetype(i) * entries.size() / count));
         QElapsedTimer timer;
         timer.start();
-        const auto removed = store.removeVideos(id, asked);
+        const std::optional<QString> problem = remove(store, id, asked);
         ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!removed.ok())
-            return failed(removed.message);
+        if (problem)
+            return failed(*problem);
         qint64 total = 0;
         QList<LocalCatalogStore::Entry> page;
         if (!store.videos(id, 0, 1, &page, &total).ok() || total != entries.size() - count)
@@ -105,18 +154,26 @@ QList<BenchRow> CatalogRemoveBench::run()
     if (!m_options.seed.fill(seeded))
         return {};
     QList<PairedRun> runs;
+    QList<PairedRun> againstTheStatement;
     qsizetype playlistSize = 0;
+    const QDir scratch(m_options.scratch);
     for (int i = 0; i < m_options.runs; ++i) {
-        const auto manyMs = removeOnce(seeded, QDir(m_options.scratch).filePath(u"many-%1"_qs.arg(i)), m_options.many,
-                                       &playlistSize);
-        const auto fewMs =
-                removeOnce(seeded, QDir(m_options.scratch).filePath(u"few-%1"_qs.arg(i)), m_options.few, &playlistSize);
-        if (!manyMs || !fewMs)
+        const auto manyMs = removeOnce(seeded, scratch.filePath(u"many-%1"_qs.arg(i)), m_options.many, &playlistSize);
+        const auto fewMs = removeOnce(seeded, scratch.filePath(u"few-%1"_qs.arg(i)), m_options.few, &playlistSize);
+        const auto statementMs = removeOnce(seeded, scratch.filePath(u"statement-%1"_qs.arg(i)), m_options.many,
+                                            &playlistSize, removeWithTheStatementAlone);
+        if (!manyMs || !fewMs || !statementMs)
             return {};
         runs.append({*manyMs, *fewMs});
+        againstTheStatement.append({*manyMs, *statementMs});
     }
     const QString measure = u"remove %1 / %2 videos at once of a %3-entry playlist"_qs.arg(m_options.many)
                                     .arg(m_options.few)
                                     .arg(playlistSize);
-    return {BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 1.5)};
+    const QString floorMeasure =
+            u"remove %1 videos at once of a %2-entry playlist, the store / its deleting statement alone"_qs
+                    .arg(m_options.many)
+                    .arg(playlistSize);
+    return {BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 1.5),
+            BenchRows::pairedRatio(u"disk"_qs, floorMeasure, u"ms"_qs, againstTheStatement, 1.5)};
 }

@@ -12,6 +12,10 @@
 // to the commit and the files' removal after it, in this process. Each
 // removal runs on a fresh copy of one seeded catalog, so every run removes
 // from the full playlist; the entries asked are spread evenly over it.
+// Beside it, the same 1 000 against the store's deleting statement alone
+// on its own connection: the ratio of 1 000 to 10 holds the database's
+// B-tree work for 990 entries against one commit's flush, while this one
+// holds what the store adds to the database's own work.
 class CatalogRemoveBench {
 public:
     struct Options {
@@ -24,7 +28,8 @@ public:
 
     explicit CatalogRemoveBench(Options options);
 
-    // The row of many / few, or none when seeding or a removal failed (the reason is logged).
+    // The rows of many / few and of many through the store / the statement
+    // alone, or none when seeding or a removal failed (the reason is logged).
     QList<BenchRow> run();
 
 private:
