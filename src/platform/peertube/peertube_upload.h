@@ -78,9 +78,9 @@ public:
     // The size of the chunk after one of sent bytes took elapsedMs: about
     // chunkSeconds' worth, within [minChunkSize, maxChunkSize], and never
     // above cap when there is one. The rate leaves out roundTripMs, what a
-    // request without a body took before it: a small first chunk on a
-    // distant link is mostly that wait, and its bytes alone would make the
-    // link look many times slower than it is.
+    // small request took just before: a small first chunk on a distant link
+    // is mostly that wait, and counted as sending it would make the link
+    // look many times slower than it is.
     static qint64 nextChunkSize(qint64 sent, qint64 elapsedMs, qint64 roundTripMs, qint64 cap);
 
 signals:
@@ -123,8 +123,9 @@ private:
     std::unique_ptr<QObject> m_requests = std::make_unique<QObject>();
     QTimer m_retry;
     QElapsedTimer m_chunkClock;
-    // The session's opening, or the question where the upload stands: how
-    // long a request without a body took, connection included.
+    // How long the session's opening, or the question where the upload
+    // stands, took: the link's wait, connection included, with next to
+    // nothing sent.
     QElapsedTimer m_askClock;
     qint64 m_roundTripMs = 0;
     // Why there is no sender, when there is none.
