@@ -174,6 +174,9 @@ QList<BenchRow> CatalogRemoveBench::run()
             u"remove %1 videos at once of a %2-entry playlist, the store / its deleting statement alone"_qs
                     .arg(m_options.many)
                     .arg(playlistSize);
-    return {BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 1.5),
-            BenchRows::pairedRatio(u"disk"_qs, floorMeasure, u"ms"_qs, againstTheStatement, 1.5)};
+    // Shown for what the database's own work grows by: 990 entries more
+    // out of five B-trees against one commit's flush, whoever removes them.
+    BenchRow bySize = BenchRows::pairedRatio(u"disk"_qs, measure, u"ms"_qs, runs, 0);
+    bySize.goalKind = BenchRow::Goal::None;
+    return {BenchRows::pairedRatio(u"disk"_qs, floorMeasure, u"ms"_qs, againstTheStatement, 1.5), bySize};
 }

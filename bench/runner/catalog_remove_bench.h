@@ -6,16 +6,16 @@
 #include <QList>
 #include <QString>
 
-// Removing 1 000 entries of a 10 000-entry playlist at once against
-// removing 10 of it, taken in turn: the time of
-// LocalCatalogStore::removeVideos, its whole transaction from the media lock
-// to the commit and the files' removal after it, in this process. Each
-// removal runs on a fresh copy of one seeded catalog, so every run removes
-// from the full playlist; the entries asked are spread evenly over it.
-// Beside it, the same 1 000 against the store's deleting statement alone
-// on its own connection: the ratio of 1 000 to 10 holds the database's
-// B-tree work for 990 entries against one commit's flush, while this one
-// holds what the store adds to the database's own work.
+// Removing 1 000 entries of a 10 000-entry playlist at once, taken in turn
+// with the store's deleting statement alone on a connection of its own for
+// the same entries (the goal: what the store adds to the database's own
+// work) and with removing 10 (for information: the database's B-tree work
+// for 990 entries more against one commit's flush, whoever removes them).
+// The store's time is LocalCatalogStore::removeVideos, its whole
+// transaction from the media lock to the commit and the files' removal
+// after it, in this process. Each removal runs on a fresh copy of one
+// seeded catalog, so every run removes from the full playlist; the entries
+// asked are spread evenly over it.
 class CatalogRemoveBench {
 public:
     struct Options {
@@ -28,8 +28,8 @@ public:
 
     explicit CatalogRemoveBench(Options options);
 
-    // The rows of many / few and of many through the store / the statement
-    // alone, or none when seeding or a removal failed (the reason is logged).
+    // The rows of many through the store / the statement alone and of many
+    // / few, or none when seeding or a removal failed (the reason is logged).
     QList<BenchRow> run();
 
 private:
