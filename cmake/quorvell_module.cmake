@@ -45,6 +45,7 @@ target_sources(quorvell PRIVATE
     src/app/enter_presses_buttons.cpp src/app/enter_presses_buttons.h
     src/app/frame_probe.cpp src/app/frame_probe.h src/app/frame_span.h
     src/app/icon_image_provider.cpp src/app/icon_image_provider.h
+    src/app/instance_lock.cpp src/app/instance_lock.h
     src/app/picture_cache.cpp src/app/picture_cache.h
     src/app/single_instance.cpp src/app/single_instance.h
     src/app/startup_report.cpp src/app/startup_report.h

@@ -30,9 +30,6 @@ SingleInstance::SingleInstance(QString folder, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_serverName(serverNameOf(m_folder)),
       m_lock(QDir(m_folder).filePath(QStringLiteral("instance.lock")))
 {
-    // The lock is held for the whole run: its age says nothing; only a
-    // holder that is gone makes it stale.
-    m_lock.setStaleLockTime(0);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *caller = m_server.nextPendingConnection()) {
@@ -59,7 +56,8 @@ SingleInstance::Outcome SingleInstance::claim()
         qCWarning(lcServices, "No app-data folder for the instance lock; not checking for another instance.");
         return First;
     }
-    if (m_lock.tryLock(0)) {
+    switch (m_lock.tryLock()) {
+    case InstanceLock::Taken:
         // Listening waits for the event loop, so that it does not hold up the
         // window: a later launch that finds the lock held asks again until
         // this one answers.
@@ -72,11 +70,12 @@ SingleInstance::Outcome SingleInstance::claim()
                 },
                 Qt::QueuedConnection);
         return First;
-    }
-    if (m_lock.error() != QLockFile::LockFailedError) {
-        qCWarning(lcServices, "The instance lock in %s cannot be taken; not checking for another instance.",
-                  qUtf8Printable(QDir::toNativeSeparators(m_folder)));
+    case InstanceLock::Unusable:
+        qCWarning(lcServices, "The instance lock in %s cannot be taken (%s); not checking for another instance.",
+                  qUtf8Printable(QDir::toNativeSeparators(m_folder)), qUtf8Printable(m_lock.problem()));
         return First;
+    case InstanceLock::Held:
+        break;
     }
     return askToRaise() ? Raised : Unanswered;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/instance_lock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -9,8 +10,8 @@
 // and the catalog's queue from their own memory. The first launch holds a
 // lock in the app-data folder and listens on a local socket named after
 // that folder; a later launch finds the lock held, asks the first to show
-// its window, and ends. A lock left by a process that died is taken over,
-// and so is its socket.
+// its window, and ends. A process that died holds no lock any more, and
+// its socket is taken over.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -40,6 +41,6 @@ private:
 
     const QString m_folder;
     const QString m_serverName;
-    QLockFile m_lock;
+    InstanceLock m_lock;
     QLocalServer m_server;
 };

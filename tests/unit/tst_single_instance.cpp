@@ -1,6 +1,7 @@
+#include "app/instance_lock.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,8 +10,8 @@
 
 // One app per user on a desktop: the real app, started twice with the same
 // user folders, keeps one process, and the later launch asks the first to
-// show its window. A first instance that was killed leaves its lock and
-// socket behind; the next launch takes them over.
+// show its window. A first instance that was killed leaves its lock file
+// and socket behind; the next launch takes them over.
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
@@ -52,13 +53,11 @@ class TestSingleInstance : public QObject {
 
     QString lockFile() const { return m_home.filePath(u".local/share/Quorvell/quorvell-admin/instance.lock"_qs); }
 
-    // The process that holds the instance lock, or 0.
+    // The process the instance lock names as its holder, or 0.
     qint64 lockHolder() const
     {
-        qint64 pid = 0;
-        QString host, application;
-        QLockFile lock(lockFile());
-        return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+        QFile file(lockFile());
+        return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
     }
 
     // A later launch ends at once, with success, and first logs that it
@@ -75,6 +74,24 @@ class TestSingleInstance : public QObject {
     }
 
 private slots:
+    // Between two holders in one process as between two processes: the
+    // second is kept out while the first holds it, and takes it after.
+    void theLockKeepsASecondHolderOutUntilTheFirstLetsGo()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"instance.lock"_qs);
+        auto first = std::make_unique<InstanceLock>(path);
+        QCOMPARE(first->tryLock(), InstanceLock::Taken);
+        InstanceLock second(path);
+        QCOMPARE(second.tryLock(), InstanceLock::Held);
+        first.reset();
+        QCOMPARE(second.tryLock(), InstanceLock::Taken);
+
+        InstanceLock nowhere(folder.filePath(u"missing/instance.lock"_qs));
+        QCOMPARE(nowhere.tryLock(), InstanceLock::Unusable);
+        QVERIFY(!nowhere.problem().isEmpty());
+    }
+
     void cleanup()
     {
         for (const auto &app : m_apps) {
