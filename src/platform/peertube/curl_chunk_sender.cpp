@@ -541,7 +541,10 @@ QNetworkReply *CurlChunkSender::put(const QNetworkRequest &request, const QStrin
     transfer->start = start;
     transfer->length = length;
     transfer->deadlineMs = deadlineMs;
-    transfer->roots = trustedRoots(request);
+    // Roots matter only to TLS; working them out loads Qt's TLS back end and
+    // the system's certificates, work a plain HTTP upload need not wait for.
+    if (request.url().scheme() == u"https"_qs)
+        transfer->roots = trustedRoots(request);
     transfer->proxy = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url())).value(0);
 
     auto *reply = new Reply(request, this, transfer);
