@@ -43,8 +43,9 @@ InstanceLock::Outcome InstanceLock::tryLock()
     m_fd = fd;
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     // Only a note for people: the lock holds whether or not it is written.
-    if (::ftruncate(fd, 0) != 0 || ::write(fd, holder.constData(), size_t(holder.size())) != holder.size())
-        m_problem = QString::fromLocal8Bit(std::strerror(errno));
+    const bool noted =
+            ::ftruncate(fd, 0) == 0 && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
+    Q_UNUSED(noted);
     return Taken;
 }
 
