@@ -12,9 +12,11 @@ namespace {
 constexpr double startGoal = 1.10;  // large / small
 constexpr double memoryGoalMb = 10; // large minus small
 // A tap's time swings by a third from one app's start to the next on two
-// cores (single pairs 0.65 to 1.56): three tours a run keep the median of
-// the taps steady, and a tour is cheap beside the scrolling ones.
-constexpr int tapToursPerRun = 3;
+// cores (single pairs 0.65 to 1.70): with twelve pairs the median still
+// moved from 0.82 to 1.27 between runs. Eight tours a run (thirty-two
+// pairs) hold it within a few hundredths, and a tour is cheap beside the
+// scrolling ones.
+constexpr int tapToursPerRun = 8;
 constexpr double frameGoalMs = 16.7;
 constexpr double scrollFloorGoal = 1.25; // the app's 95th percentile over the bare list's
 constexpr int scrollTimeoutMs = 300000;

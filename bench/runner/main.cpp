@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption sendOnlyOption(u"send-only"_qs, u"Measure only sending to the catalog."_qs);
     const QCommandLineOption uploadRunsOption(
             u"upload-runs"_qs, u"Uploads to the PeerTube test server and curl PUTs (median taken); 0 skips them."_qs,
-            u"n"_qs, u"5"_qs);
+            u"n"_qs, u"7"_qs);
     const QCommandLineOption uploadSizeOption(u"upload-mib"_qs, u"Size of the video uploaded, in MiB."_qs, u"n"_qs,
                                               u"1024"_qs);
     const QCommandLineOption linkUploadSizeOption(
