@@ -14,8 +14,8 @@ constexpr double memoryGoalMb = 10; // large minus small
 // A tap's time swings by a third from one app's start to the next on two
 // cores (single pairs 0.65 to 1.70): with twelve pairs the median still
 // moved from 0.82 to 1.27 between runs. Eight tours a run (thirty-two
-// pairs) hold it within a few hundredths, and a tour is cheap beside the
-// scrolling ones.
+// pairs) narrow that swing by about the square root of 32 / 12, and a
+// tour is cheap beside the scrolling ones.
 constexpr int tapToursPerRun = 8;
 constexpr double frameGoalMs = 16.7;
 constexpr double scrollFloorGoal = 1.25; // the app's 95th percentile over the bare list's
