@@ -139,7 +139,7 @@ private slots:
     void theCatalogOpensWhenFirstAsked_data()
     {
         QTest::addColumn<bool>("asked");
-        QTest::newRow("a page is asked for") << true;
+        QTest::newRow("a change is asked for") << true;
         QTest::newRow("nothing asks") << false;
     }
 
