@@ -54,6 +54,7 @@ target_sources(quorvell PRIVATE
     src/config/color_constants.cpp src/config/color_constants.h
     src/platform/catalog/catalog_reply.cpp src/platform/catalog/catalog_reply.h
     src/platform/catalog/catalog_schema.cpp src/platform/catalog/catalog_schema.h
+    src/platform/catalog/catalog_sql.cpp src/platform/catalog/catalog_sql.h
     src/platform/catalog/title_search.cpp src/platform/catalog/title_search.h
     src/platform/catalog/catalog_service.cpp src/platform/catalog/catalog_service.h
     src/platform/catalog/content_digest.cpp src/platform/catalog/content_digest.h

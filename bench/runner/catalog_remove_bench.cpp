@@ -1,6 +1,7 @@
 #include "catalog_remove_bench.h"
 
 #include "bench_runner.h"
+#include "platform/catalog/catalog_sql.h"
 #include "platform/catalog/local_catalog_store.h"
 
 #include <QDir>
@@ -84,19 +85,19 @@ std::optional<QString> removeWithTheStatementAlone(LocalCatalogStore &store, qin
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
         db.setDatabaseName(store.databasePath());
         QSqlQuery query(db);
-        QStringList ids;
-        for (qint64 id : entries)
-            ids.append(QString::number(id));
         if (!db.open() || !query.exec(u"PRAGMA foreign_keys = ON"_qs) || !query.exec(u"PRAGMA synchronous = FULL"_qs)
-            || !query.exec(u"BEGIN IMMEDIATE"_qs)
-            || !query.prepare(
-                    u"DELETE FROM entries WHERE playlist_id = ? AND id IN (SELECT value FROM json_each(?))"_qs))
+            || !query.exec(u"BEGIN IMMEDIATE"_qs) || !query.prepare(CatalogSql::removeEntries()))
             problem = query.lastError().text() + db.lastError().text();
         if (!problem) {
             query.addBindValue(playlist);
-            query.addBindValue(u'[' + ids.join(u',') + u']');
-            if (!query.exec() || query.numRowsAffected() != entries.size() || !query.exec(u"COMMIT"_qs))
-                problem = u"the statement removed %1 of %2: %3"_qs.arg(query.numRowsAffected())
+            query.addBindValue(CatalogSql::idSet(entries));
+            // Its rows read as the store reads them.
+            qsizetype removed = 0;
+            const bool ran = query.exec();
+            while (ran && query.next())
+                ++removed;
+            if (!ran || removed != entries.size() || !query.exec(u"COMMIT"_qs))
+                problem = u"the statement removed %1 of %2: %3"_qs.arg(removed)
                                   .arg(entries.size())
                                   .arg(query.lastError().text());
         }

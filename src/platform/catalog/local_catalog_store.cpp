@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include "platform/catalog/catalog_schema.h"
+#include "platform/catalog/catalog_sql.h"
 #include "platform/catalog/content_digest.h"
 #include "platform/catalog/durable_file.h"
 #include "platform/catalog/playlist_title_filter.h"
@@ -136,18 +137,6 @@ LocalCatalogStore::Result queryFailed(const QSqlQuery &query, QString *why)
 {
     *why = query.lastError().text();
     return {LocalCatalogStore::Result::Failed, {}};
-}
-
-// A set of ids as one bound value: a JSON array that json_each() reads.
-QString idSet(const QList<qint64> &ids)
-{
-    QString set = QStringLiteral("[");
-    for (qint64 id : ids) {
-        if (set.size() > 1)
-            set += u',';
-        set += QString::number(id);
-    }
-    return set + u']';
 }
 
 // Runs query, which lists the asked ids that are not there: Refused when
@@ -619,7 +608,7 @@ LocalCatalogStore::Result LocalCatalogStore::removePlaylists(const QList<qint64>
             missing->clear();
         return {};
     }
-    const QString set = idSet(ids);
+    const QString set = CatalogSql::idSet(ids);
     const bool one = ids.size() == 1;
     QList<qint64> absent;
     return removeWithFiles(
@@ -680,7 +669,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
             missing->clear();
         return {};
     }
-    const QString set = idSet(entryIds);
+    const QString set = CatalogSql::idSet(entryIds);
     const bool one = entryIds.size() == 1;
     QList<qint64> absent;
     const QSet<qint64> asked(entryIds.cbegin(), entryIds.cend());
@@ -692,8 +681,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
                 // Deleted first and counted after, so that the ids asked
                 // are looked up once; when some were not there the
                 // transaction rolls back and nothing is removed.
-                query.prepare(QStringLiteral("DELETE FROM entries WHERE playlist_id = ?"
-                                             " AND id IN (SELECT value FROM json_each(?)) RETURNING id, video_id"));
+                query.prepare(CatalogSql::removeEntries());
                 query.addBindValue(playlistId);
                 query.addBindValue(set);
                 if (!query.exec())
@@ -719,7 +707,7 @@ LocalCatalogStore::Result LocalCatalogStore::removeVideos(qint64 playlistId, con
                                           "was removed.")
                                             .arg(absent.size())};
                 }
-                const QString videos = idSet(QList<qint64>(videoIds.cbegin(), videoIds.cend()));
+                const QString videos = CatalogSql::idSet(QList<qint64>(videoIds.cbegin(), videoIds.cend()));
                 if (!dropUnreferencedVideos(videos, files, why))
                     return {Result::Failed, {}};
                 query.prepare(QStringLiteral("UPDATE playlists SET changed_ms = ? WHERE id = ?"));
