@@ -91,44 +91,70 @@ QList<BenchRow> CatalogScaleBench::run()
 
 QList<BenchRow> CatalogScaleBench::scrolling(const ScrolledView &view) const
 {
-    const std::optional<QJsonObject> result =
-            m_runner.runTour({view.tourOption, m_options.largeCatalog}, scrollTimeoutMs);
-    if (!result)
-        return {};
     const auto costsOf = [](const QJsonObject &run) {
         QList<double> costs;
         for (const QJsonValue v : run[u"frameCostsMs"_qs].toArray())
             costs.append(v.toDouble());
         return costs;
     };
-    const QList<double> costs = costsOf(*result);
-    const int rowCount = (*result)[u"rows"_qs].toInt();
-    // The same rows in a bare view, scrolled the same way; without the
-    // picture it would draw less than it stands for, and is left out.
-    const std::optional<QJsonObject> floor = view.picture.isEmpty()
-            ? std::nullopt
-            : m_runner.runFloor({view.floorOption, QString::number(rowCount), view.picture}, scrollTimeoutMs);
+    // The app and the bare view in turn, several times: a host that slows
+    // between one run and the next then falls on both alike, and the spread
+    // of the pairs shows how far one run can stray.
+    QList<double> medians, appTails;
+    QList<PairedRun> pairedTails;
+    QJsonArray appRuns, floorRuns;
+    int rowCount = 0;
+    for (int i = 0; i < m_options.runs; ++i) {
+        const std::optional<QJsonObject> app =
+                m_runner.runTour({view.tourOption, m_options.largeCatalog}, scrollTimeoutMs);
+        if (!app)
+            continue;
+        const QList<double> costs = costsOf(*app);
+        const double appTail = BenchStats::percentile(costs, 95);
+        rowCount = (*app)[u"rows"_qs].toInt();
+        medians.append(BenchStats::median(costs));
+        appTails.append(appTail);
+        appRuns.append(*app);
+        // The same rows in a bare view, scrolled the same way; without the
+        // picture it would draw less than it stands for, and is left out.
+        if (view.picture.isEmpty())
+            continue;
+        if (const std::optional<QJsonObject> floor =
+                    m_runner.runFloor({view.floorOption, QString::number(rowCount), view.picture}, scrollTimeoutMs)) {
+            pairedTails.append({appTail, BenchStats::percentile(costsOf(*floor), 95)});
+            floorRuns.append(*floor);
+        }
+    }
+    if (medians.isEmpty())
+        return {};
     const QString platform = m_runner.options().label;
     const QString measure = view.measure.arg(rowCount);
     const bool offscreen = !m_options.displayVerdicts;
     QList<BenchRow> rows {
-            {platform, measure + u", median"_qs, u"ms"_qs, BenchStats::median(costs), std::nullopt,
-             BenchRow::Goal::None, 0, *result},
+            {platform,
+             measure + u", median"_qs,
+             u"ms"_qs,
+             BenchStats::median(medians),
+             std::nullopt,
+             BenchRow::Goal::None,
+             0,
+             {{u"runs"_qs, appRuns}}},
             // Under Xvfb the software rasteriser alone takes about a frame's
             // budget: there the floor is the goal, offscreen both are.
             {platform,
              measure + u", 95th percentile"_qs,
              u"ms"_qs,
-             BenchStats::percentile(costs, 95),
+             BenchStats::median(appTails),
              std::nullopt,
              offscreen ? BenchRow::Goal::Below : BenchRow::Goal::None,
              frameGoalMs,
              {}},
     };
-    if (floor) {
-        rows.append({platform, measure + u", 95th percentile, app / "_qs + view.floorName, u"ms"_qs,
-                     BenchStats::percentile(costs, 95), BenchStats::percentile(costsOf(*floor), 95),
-                     BenchRow::Goal::RatioToFloor, scrollFloorGoal, *floor});
+    if (!pairedTails.isEmpty()) {
+        BenchRow ratio = BenchRows::pairedRatio(platform, measure + u", 95th percentile, app / "_qs + view.floorName,
+                                                u"ms"_qs, pairedTails, scrollFloorGoal);
+        ratio.samples.insert(u"floorRuns"_qs, floorRuns);
+        rows.append(ratio);
     }
     return rows;
 }

@@ -15,7 +15,8 @@
 // Playlist tab and the first playlist's grid from the tap to the first
 // frame that shows their rows and the memory in use with the Playlist tab
 // shown (the tour), and the large Playlist tab and the first playlist's
-// grid each scrolled from end to end, against a bare view of as many rows.
+// grid each scrolled from end to end, in turn with a bare view of as many
+// rows.
 class CatalogScaleBench {
 public:
     struct Options {
