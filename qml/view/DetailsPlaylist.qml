@@ -519,7 +519,12 @@ NavigationPage {
                         grid.positionViewAtIndex(cardRows.rowOfCard(cell.cardIndex), ListView.Contain)
 
                     contentItem: VideoCard {
+                        id: videoCard
                         opacity: cell.unavailable ? 0.4 : 1
+                        // Also while the picture loads (a frame or so, as it
+                        // scrolls in): a card that toggled its corners at every
+                        // reuse would draw them in most frames of a scroll.
+                        contentRounded: cell.readDimmed && !cardPicture.cannotShow
 
                         // The picture is dimmed by 12 %, as a 12 % black overlay
                         // would dim it. One on this machine comes so, and opaque,
@@ -528,11 +533,15 @@ NavigationPage {
                         // box (one blended pass over the card, where the overlay
                         // costs two), or under the overlay on a card greyed whole.
                         ContentPicture {
+                            id: cardPicture
                             objectName: "picture"
                             anchors.fill: parent
                             opacity: cell.readDimmed || cell.unavailable ? 1 : 0.88
                             Accessible.name: cell.title
-                            source: cell.readDimmed ? "image://dimmed/" + cell.thumbnail : cell.thumbnail
+                            // One on this machine comes with the card's corners.
+                            source: cell.readDimmed
+                                    ? "image://dimmed/corners/" + videoCard.cornerPixels + "/" + cell.thumbnail
+                                    : cell.thumbnail
                             placeholderColor: ColorConstants.black
                             placeholderIcon: ""
                         }

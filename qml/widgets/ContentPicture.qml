@@ -15,6 +15,7 @@ Item {
     property real placeholderIconSize: Math.min(width, height) / 2
     property color placeholderColor: "#eceff1"
     readonly property bool showsPicture: image.status === Image.Ready
+    readonly property bool cannotShow: image.status === Image.Error
 
     // Screen readers call it after what it shows: a screen sets
     // Accessible.name to the playlist's or video's title.

@@ -9,11 +9,19 @@
 // grid draws it as it is, where a picture drawn at 88 % would be blended
 // over the card's box at every frame.
 //
+// "image://dimmed/corners/R/URL" is the card whole: the same picture cut to
+// requestedSize about its middle (as Image.PreserveAspectCrop shows it),
+// outside its corners rounded with radius R pixels the page's white. A
+// scrolling grid then draws one node a card where it drew the picture and
+// four corners over it.
+//
 // Safe to call from the engine's picture loading thread.
 class DimmedPictureProvider : public QQuickImageProvider {
 public:
     // How much of the picture shows over the black.
     static constexpr qreal shown = 0.88;
+    // What shows outside a card's rounded corners.
+    static constexpr QRgb page = 0xffffffff;
 
     DimmedPictureProvider();
 

@@ -160,6 +160,21 @@ TestCase {
         for (const channel of ["r", "g", "b"])
             fuzzyCompare(seen[channel], dimmed[channel], 2 / 255, seen);
         verify(!findChild(cell, "overlay").visible);
+        // The picture comes with the card's rounded corners, so the card
+        // draws no corners of its own over it, and they are still the
+        // page's white.
+        verify(!findChild(cell, "cardCorner").visible);
+        const frame = findChild(cell, "cardBox");
+        const topLeft = frame.mapToItem(testCase, 0, 0);
+        const bottomRight = frame.mapToItem(testCase, frame.width, frame.height);
+        const image = grabImage(testCase);
+        const at = (x, y) => image.pixel(Math.floor(x), Math.floor(y));
+        for (const corner of [at(topLeft.x, topLeft.y), at(bottomRight.x - 1, topLeft.y),
+                              at(topLeft.x, bottomRight.y - 1), at(bottomRight.x - 1, bottomRight.y - 1)])
+            verify(Qt.colorEqual(corner, ColorConstants.white), corner);
+        const edge = at((topLeft.x + bottomRight.x) / 2, topLeft.y);
+        for (const channel of ["r", "g", "b"])
+            fuzzyCompare(edge[channel], dimmed[channel], 2 / 255, edge);
     }
 
     // Two columns up to a phone's width (two cards of 240); wider, as many

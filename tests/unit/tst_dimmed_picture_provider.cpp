@@ -51,12 +51,41 @@ private slots:
                  qPrintable(seen.name()));
     }
 
+    // "corners/R/": the card whole, its size the box's, its corners the
+    // page's white and the rest the dimmed picture.
+    void cutsACardWithRoundedCorners()
+    {
+        DimmedPictureProvider provider;
+        const QString id = u"corners/8/"_s
+                + QUrl::fromLocalFile(QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/red-64x48.png")).toString();
+        QSize size;
+        const QImage card = provider.requestImage(id, &size, QSize(50, 60));
+        QCOMPARE(card.size(), QSize(50, 60));
+        QCOMPARE(size, QSize(64, 48));
+        QVERIFY(!card.hasAlphaChannel());
+        const QColor red = QImage(QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/red-64x48.png")).pixelColor(0, 0);
+        const auto dimmed = [&](QPoint at) {
+            const QColor seen = card.pixelColor(at);
+            return std::abs(seen.red() - qRound(red.red() * DimmedPictureProvider::shown)) <= 1
+                    && std::abs(seen.green() - qRound(red.green() * DimmedPictureProvider::shown)) <= 1;
+        };
+        for (const QPoint corner : {QPoint(0, 0), QPoint(49, 0), QPoint(0, 59), QPoint(49, 59)})
+            QCOMPARE(card.pixel(corner), DimmedPictureProvider::page);
+        // The edges between the corners, and the middle, are the picture.
+        for (const QPoint inside : {QPoint(25, 0), QPoint(0, 30), QPoint(49, 30), QPoint(25, 59), QPoint(25, 30)})
+            QVERIFY2(dimmed(inside), qPrintable(card.pixelColor(inside).name()));
+        // Without a box to cut it to, it is the plain dimmed picture.
+        QCOMPARE(provider.requestImage(id, nullptr, QSize()).size(), QSize(64, 48));
+    }
+
     void refusesWhatItCannotShow_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("warning");
         QTest::newRow("a network address") << u"https://example.org/p.png"_s << u"^Not a picture on this machine"_s;
         QTest::newRow("nothing") << QString() << u"^Not a picture on this machine"_s;
+        QTest::newRow("corners of a network address")
+                << u"corners/8/https://example.org/p.png"_s << u"^Not a picture on this machine"_s;
         QTest::newRow("not a picture")
                 << QUrl::fromLocalFile(QStringLiteral(QUORVELL_FIXTURES_DIR "/pictures/broken.png")).toString()
                 << u"^Cannot read the picture"_s;
