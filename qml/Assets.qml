@@ -10,5 +10,6 @@ QtObject {
     // White outside a rounded corner of radius 8: the top left one, to
     // mirror for the others.
     readonly property url cardCorner: "image://asset/card_corner.png"
+    readonly property int cardCornerRadius: 8
     readonly property url noVideoAnimation: Qt.resolvedUrl("../assets/novideo.json")
 }

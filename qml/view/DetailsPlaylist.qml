@@ -518,13 +518,15 @@ NavigationPage {
                     onVisualFocusChanged: if (visualFocus)
                         grid.positionViewAtIndex(cardRows.rowOfCard(cell.cardIndex), ListView.Contain)
 
+                    // Whether its picture, on this machine, could not be read.
+                    property bool pictureFailed: false
+
                     contentItem: VideoCard {
-                        id: videoCard
                         opacity: cell.unavailable ? 0.4 : 1
                         // Also while the picture loads (a frame or so, as it
                         // scrolls in): a card that toggled its corners at every
                         // reuse would draw them in most frames of a scroll.
-                        contentRounded: cell.readDimmed && !cardPicture.cannotShow
+                        contentRounded: cell.readDimmed && !cell.pictureFailed
 
                         // The picture is dimmed by 12 %, as a 12 % black overlay
                         // would dim it. One on this machine comes so, and opaque,
@@ -533,15 +535,16 @@ NavigationPage {
                         // box (one blended pass over the card, where the overlay
                         // costs two), or under the overlay on a card greyed whole.
                         ContentPicture {
-                            id: cardPicture
                             objectName: "picture"
                             anchors.fill: parent
                             opacity: cell.readDimmed || cell.unavailable ? 1 : 0.88
                             Accessible.name: cell.title
                             // One on this machine comes with the card's corners.
                             source: cell.readDimmed
-                                    ? "image://dimmed/corners/" + videoCard.cornerPixels + "/" + cell.thumbnail
+                                    ? "image://dimmed/corners/" + Math.round(Assets.cardCornerRadius * Screen.devicePixelRatio)
+                                      + "/" + cell.thumbnail
                                     : cell.thumbnail
+                            onCannotShowChanged: cell.pictureFailed = cannotShow
                             placeholderColor: ColorConstants.black
                             placeholderIcon: ""
                         }

@@ -13,8 +13,6 @@ Item {
     // picture from the dimmed reader's "corners/"): the corners below are
     // then left out, four nodes fewer a card to draw.
     property bool contentRounded: false
-    // The corners' radius, in the screen's pixels.
-    readonly property int cornerPixels: Math.round(8 * Screen.devicePixelRatio)
 
     component Corner: Image {
         objectName: "cardCorner"

@@ -146,6 +146,25 @@ TestCase {
             verify(Qt.colorEqual(edge, ColorConstants.black), edge);
     }
 
+    // A picture on this machine that cannot be read leaves the card's own
+    // corners to round the black box.
+    function test_anUnreadablePictureKeepsTheCardsCorners() {
+        ignoreWarning(new RegExp("Cannot read the picture"));
+        ignoreWarning(new RegExp("Cannot show the picture"));
+        playlistId = catalog.addPlaylist("Evening news");
+        catalog.addVideo(playlistId, "Video 1", pictures + "broken.png", media + "clip-320x180.webm");
+        const navigator = createTemporaryObject(navigatorComponent, testCase);
+        navigator.pushPage(Pages.detailsPlaylist, { playlistId: playlistId, title: "Evening news" });
+        tryVerify(() => cells(navigator.currentItem).length === 1);
+        const cell = cells(navigator.currentItem)[0];
+        tryVerify(() => findChild(cell, "picture").cannotShow);
+        tryVerify(() => findChild(cell, "cardCorner").visible);
+        const frame = findChild(cell, "cardBox");
+        const topLeft = frame.mapToItem(testCase, 0, 0);
+        const image = grabImage(testCase);
+        verify(Qt.colorEqual(image.pixel(Math.floor(topLeft.x), Math.floor(topLeft.y)), ColorConstants.white));
+    }
+
     // A playable video's picture is dimmed by 12 %; a gone one's is greyed
     // under its title with the overlay.
     function test_thePictureIsDimmed() {
