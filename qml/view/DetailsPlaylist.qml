@@ -518,7 +518,9 @@ NavigationPage {
                     onVisualFocusChanged: if (visualFocus)
                         grid.positionViewAtIndex(cardRows.rowOfCard(cell.cardIndex), ListView.Contain)
 
-                    // Whether its picture, on this machine, could not be read.
+                    // Whether its picture, on this machine, could not be read:
+                    // the picture tells it, as an id inside the content would
+                    // undo the content's deferred making.
                     property bool pictureFailed: false
 
                     contentItem: VideoCard {

@@ -1,5 +1,7 @@
 #include "app/dimmed_picture_provider.h"
 
+#include "config/color_constants.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,7 +78,7 @@ QImage DimmedPictureProvider::requestImage(const QString &id, QSize *size, const
         rounded.addRoundedRect(dimmed.rect(), radius, radius);
         painter.setOpacity(1);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(outside.subtracted(rounded), QColor::fromRgb(page));
+        painter.fillPath(outside.subtracted(rounded), ColorConstants::white());
     }
     return dimmed;
 }

@@ -11,7 +11,8 @@
 //
 // "image://dimmed/corners/R/URL" is the card whole: the same picture cut to
 // requestedSize about its middle (as Image.PreserveAspectCrop shows it),
-// outside its corners rounded with radius R pixels the page's white. A
+// outside its corners rounded with radius R pixels the page's white
+// (ColorConstants::white()). A
 // scrolling grid then draws one node a card where it drew the picture and
 // four corners over it.
 //
@@ -20,8 +21,6 @@ class DimmedPictureProvider : public QQuickImageProvider {
 public:
     // How much of the picture shows over the black.
     static constexpr qreal shown = 0.88;
-    // What shows outside a card's rounded corners.
-    static constexpr QRgb page = 0xffffffff;
 
     DimmedPictureProvider();
 

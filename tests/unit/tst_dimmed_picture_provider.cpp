@@ -1,4 +1,5 @@
 #include "app/dimmed_picture_provider.h"
+#include "config/color_constants.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ private slots:
                     && std::abs(seen.green() - qRound(red.green() * DimmedPictureProvider::shown)) <= 1;
         };
         for (const QPoint corner : {QPoint(0, 0), QPoint(49, 0), QPoint(0, 59), QPoint(49, 59)})
-            QCOMPARE(card.pixel(corner), DimmedPictureProvider::page);
+            QCOMPARE(card.pixel(corner), ColorConstants::white().rgb());
         // The edges between the corners, and the middle, are the picture.
         for (const QPoint inside : {QPoint(25, 0), QPoint(0, 30), QPoint(49, 30), QPoint(25, 59), QPoint(25, 30)})
             QVERIFY2(dimmed(inside), qPrintable(card.pixelColor(inside).name()));
